@@ -1,0 +1,14 @@
+# Every dependency is a Debian package; scripts/setup installs the missing ones.
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+if(KVT_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+find_package(fmt REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+
+set(KVT_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "DejaVu fonts for rendered pictures")

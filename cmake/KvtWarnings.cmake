@@ -1,0 +1,7 @@
+# Warnings for the project's own targets: kvt_target_warnings(<target>)
+add_library(kvt_warnings INTERFACE)
+target_compile_options(kvt_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+if(KVT_WERROR)
+  target_compile_options(kvt_warnings INTERFACE -Werror)
+endif()
+add_library(kvt::warnings ALIAS kvt_warnings)

@@ -1,0 +1,66 @@
+#include "cept/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cept/cp850_literal.h"
+
+namespace {
+
+using cept::Key;
+using namespace cept::literals;
+
+std::vector<Key> readKeys(const std::string& bytes) {
+  cept::KeyReader reader;
+  std::vector<Key> keys;
+  for (const char c : bytes) reader.push(static_cast<std::uint8_t>(c), keys);
+  return keys;
+}
+
+TEST(Keys, EveryTypableCp850CharacterComesBackAsOneKey) {
+  for (int b = 0x20; b < 0x100; ++b) {
+    const auto bytes = cept::encodeCharacterKey(static_cast<std::uint8_t>(b));
+    if (!bytes) continue;
+    const auto keys = readKeys(*bytes);
+    ASSERT_EQ(keys.size(), 1u) << "byte " << b;
+    EXPECT_EQ(keys[0], (Key{Key::Kind::Character, static_cast<std::uint8_t>(b)})) << "byte " << b;
+  }
+}
+
+TEST(Keys, UmlautsAndEszettUseTheSs2Form) {
+  const std::string text = "äöüÄÖÜß"_cp850;
+  const char* expected[] = {"\x19\x48\x61", "\x19\x48\x6F", "\x19\x48\x75", "\x19\x48\x41",
+                            "\x19\x48\x4F", "\x19\x48\x55", "\x19\x7B"};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(cept::encodeCharacterKey(static_cast<std::uint8_t>(text[i])), std::string(expected[i]));
+  }
+}
+
+TEST(Keys, BytesCeptCannotCarryAreRefused) {
+  for (const int b : {0x00, 0x13, 0x1A, 0x1C, 0x7F, 0xB0, 0xDB}) {
+    EXPECT_FALSE(cept::encodeCharacterKey(static_cast<std::uint8_t>(b)).has_value()) << b;
+  }
+}
+
+TEST(Keys, StartAndSendKeysAndTheirLiteralCharacters) {
+  const auto keys = readKeys("\x13" "38900" "\x1c" "*#^");
+  ASSERT_EQ(keys.size(), 10u);
+  EXPECT_EQ(keys.front().kind, Key::Kind::Start);
+  EXPECT_EQ(keys[6].kind, Key::Kind::Send);
+  EXPECT_EQ(keys[7], (Key{Key::Kind::Character, '*'}));
+  EXPECT_EQ(keys[8], (Key{Key::Kind::Character, '#'}));
+}
+
+TEST(Keys, ABrokenCompositionDoesNotSwallowTheNextKey) {
+  // SS2 followed by the send key: one unknown key, then the send key.
+  const auto keys = readKeys("\x19\x1c");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].kind, Key::Kind::Unknown);
+  EXPECT_EQ(keys[1].kind, Key::Kind::Send);
+  // Diacritic followed by a digit: one unknown key, nothing else.
+  EXPECT_EQ(readKeys("\x19\x48\x31").size(), 1u);
+}
+
+}  // namespace
