@@ -1,0 +1,158 @@
+#include "settings/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "cept/cp850_literal.h"
+#include "settings/message_text.h"
+
+namespace settings {
+namespace {
+
+using namespace cept::literals;
+namespace fs = std::filesystem;
+
+Status readError(const fs::path& file, int error) {
+  return {Status::Code::IoError, fmt::format(fmt::runtime("Die Datei {} kann nicht gelesen werden: {}."_cp850),
+                                             displayPath(file), errnoText(error))};
+}
+
+Status writeError(const fs::path& file, int error) {
+  return {Status::Code::IoError, fmt::format(fmt::runtime("Die Datei {} kann nicht geschrieben werden: {}."_cp850),
+                                             displayPath(file), errnoText(error))};
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // close() reports what a late write-back failure would otherwise hide.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void syncDirectory(const fs::path& directory) {
+  // Makes the new name durable; a failure here loses nothing already written.
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Status readWholeFile(const fs::path& file, std::size_t maxBytes, std::string& out, bool& missing) {
+  out.clear();
+  missing = false;
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) {
+      missing = true;
+      return {};
+    }
+    return readError(file, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return readError(file, errno);
+  if (!S_ISREG(info.st_mode)) {
+    return {Status::Code::IoError,
+            fmt::format(fmt::runtime("{} ist keine gewöhnliche Datei."_cp850), displayPath(file))};
+  }
+  if (static_cast<std::size_t>(info.st_size) > maxBytes) {
+    return {Status::Code::IoError,
+            fmt::format(fmt::runtime("Die Datei {} ist mit {} Bytes zu groß (höchstens {})."_cp850),
+                        displayPath(file), info.st_size, maxBytes)};
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return readError(file, errno);
+    }
+    if (got == 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+    if (out.size() > maxBytes) {
+      return {Status::Code::IoError,
+              fmt::format(fmt::runtime("Die Datei {} ist zu groß (höchstens {} Bytes)."_cp850), displayPath(file),
+                          maxBytes)};
+    }
+  }
+  return {};
+}
+
+Status writeFileAtomically(const fs::path& file, std::string_view contents, mode_t newFileMode, WriteMode mode,
+                           bool& existed) {
+  existed = false;
+  const fs::path directory = file.parent_path();
+  mode_t targetMode = newFileMode;
+  if (mode == WriteMode::Replace) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) {
+      targetMode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+      return writeError(file, errno);
+    }
+  }
+
+  std::string temporary = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) return writeError(file, errno);
+  auto failWith = [&](int error) {
+    ::unlink(temporary.c_str());
+    return writeError(file, error);
+  };
+  if (::fchmod(fd.get(), targetMode) != 0) return failWith(errno);
+  if (!writeAll(fd.get(), contents)) return failWith(errno);
+  if (::fsync(fd.get()) != 0) return failWith(errno);
+  if (fd.close() != 0) return failWith(errno);
+
+  if (mode == WriteMode::CreateOnly) {
+    // link() refuses an existing name, unlike rename(): a store that appeared
+    // meanwhile is kept.
+    if (::link(temporary.c_str(), file.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      if (error == EEXIST) {
+        existed = true;
+        return {};
+      }
+      return writeError(file, error);
+    }
+    ::unlink(temporary.c_str());
+  } else if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    return failWith(errno);
+  }
+  syncDirectory(directory);
+  return {};
+}
+
+}  // namespace settings

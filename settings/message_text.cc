@@ -1,0 +1,49 @@
+#include "settings/message_text.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "cept/cp850.h"
+#include "cept/cp850_literal.h"
+
+namespace settings {
+
+using namespace cept::literals;
+
+std::string displayText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const auto codePoint = cept::cp850::decodeUtf8(utf8, pos);
+    if (!codePoint) {
+      ++pos;
+      out.push_back('?');
+      continue;
+    }
+    const auto byte = cept::cp850::fromUnicode(*codePoint);
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
+  }
+  return out;
+}
+
+std::string displayPath(const std::filesystem::path& path) { return displayText(path.native()); }
+
+std::string errnoText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "keine Berechtigung"_cp850;
+    case ENOENT: return "nicht vorhanden"_cp850;
+    case ENOTDIR: return "ein Teil des Pfades ist kein Verzeichnis"_cp850;
+    case EISDIR: return "ist ein Verzeichnis"_cp850;
+    case EROFS: return "Dateisystem ist schreibgeschützt"_cp850;
+    case ENOSPC: return "kein Platz mehr auf dem Datenträger"_cp850;
+    case EDQUOT: return "Speicherkontingent erschöpft"_cp850;
+    case EIO: return "Ein-/Ausgabefehler"_cp850;
+    case ENAMETOOLONG: return "Pfad zu lang"_cp850;
+    case ELOOP: return "zu viele symbolische Verweise"_cp850;
+    case EEXIST: return "ist bereits vorhanden"_cp850;
+    default: return displayText(std::strerror(error));
+  }
+}
+
+}  // namespace settings

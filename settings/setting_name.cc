@@ -1,0 +1,114 @@
+#include "settings/setting_name.h"
+
+#include <array>
+#include <charconv>
+#include <tuple>
+
+namespace settings {
+namespace {
+
+constexpr std::string_view kBankSection = "bank";
+constexpr std::string_view kDriveSection = "drive";
+constexpr std::string_view kDialSection = "dial";
+constexpr std::string_view kProfilePrefix = "profile.";
+
+constexpr std::array<std::string_view, 4> kBankKeys = {"loginAccount", "loginPin", "confirmAccount",
+                                                       "confirmPin"};
+
+struct ProfileEntry {
+  std::string_view application;
+  std::string_view key;
+};
+// The user profile entries that the programs read.
+constexpr std::array<ProfileEntry, 1> kProfileEntries = {{{"QMTBTX", "QMTBASEDIR"}}};
+
+std::optional<int> dialNumber(std::string_view text) {
+  if (text.empty() || text.front() == '0') return std::nullopt;
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc{} || end != text.data() + text.size() || number < 1 || number > kMaxDialEntry) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+int rankOf(const SettingName& name) {
+  switch (name.kind) {
+    case SettingName::Kind::Account:
+    case SettingName::Kind::Pin:
+      for (std::size_t i = 0; i < kBankKeys.size(); ++i) {
+        if (kBankKeys[i] == name.key) return static_cast<int>(i);
+      }
+      return 0;
+    case SettingName::Kind::Drive: return 100 + (name.key[0] - 'A');
+    case SettingName::Kind::Dial: return 200 + dialNumber(name.key).value_or(0);
+    case SettingName::Kind::Profile: return 400;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string SettingName::text() const {
+  switch (kind) {
+    case Kind::Account:
+    case Kind::Pin: return key;
+    case Kind::Drive: return "drive." + key;
+    case Kind::Dial: return "dial." + key;
+    case Kind::Profile: return section + "." + key;
+  }
+  return key;
+}
+
+bool SettingName::listsBefore(const SettingName& other) const {
+  return std::tuple(rankOf(*this), section, key) < std::tuple(rankOf(other), other.section, other.key);
+}
+
+std::optional<SettingName> settingForEntry(std::string_view section, std::string_view key) {
+  if (section == kBankSection) {
+    for (const std::string_view bankKey : kBankKeys) {
+      if (key == bankKey) {
+        const bool isPin = key.ends_with("Pin");
+        return SettingName{isPin ? SettingName::Kind::Pin : SettingName::Kind::Account, std::string(section),
+                           std::string(key)};
+      }
+    }
+    return std::nullopt;
+  }
+  if (section == kDriveSection) {
+    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
+      return SettingName{SettingName::Kind::Drive, std::string(section), std::string(key)};
+    }
+    return std::nullopt;
+  }
+  if (section == kDialSection) {
+    if (dialNumber(key)) return SettingName{SettingName::Kind::Dial, std::string(section), std::string(key)};
+    return std::nullopt;
+  }
+  if (section.starts_with(kProfilePrefix)) {
+    const std::string_view application = section.substr(kProfilePrefix.size());
+    for (const ProfileEntry& entry : kProfileEntries) {
+      if (entry.application == application && entry.key == key) {
+        return SettingName{SettingName::Kind::Profile, std::string(section), std::string(key)};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<SettingName> parseSettingName(std::string_view name) {
+  if (name.starts_with("drive.") && name.size() == 7) {
+    char letter = name[6];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    return settingForEntry(kDriveSection, std::string_view(&letter, 1));
+  }
+  if (name.starts_with("dial.")) return settingForEntry(kDialSection, name.substr(5));
+  if (name.starts_with(kProfilePrefix)) {
+    const auto dot = name.find('.', kProfilePrefix.size());
+    if (dot == std::string_view::npos) return std::nullopt;
+    return settingForEntry(name.substr(0, dot), name.substr(dot + 1));
+  }
+  return settingForEntry(kBankSection, name);
+}
+
+}  // namespace settings

@@ -1,0 +1,66 @@
+#include "settings/value_rules.h"
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cept/cp850_literal.h"
+#include "settings/text_checks.h"
+#include "settings/dial_entry.h"
+
+namespace settings {
+namespace {
+
+using namespace cept::literals;
+
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+
+Status invalid(const SettingName& name, std::string_view reason) {
+  return {Status::Code::InvalidValue,
+          fmt::format(fmt::runtime("Ungültiger Wert für {}: {}."_cp850), name.text(), reason)};
+}
+
+}  // namespace
+
+Status checkValue(const SettingName& name, std::string_view value) {
+  if (containsControlByte(value)) return invalid(name, "Steuerzeichen sind nicht erlaubt"_cp850);
+  if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
+    return invalid(name, "der Wert darf nicht mit einem Leerzeichen beginnen oder enden"_cp850);
+  }
+  switch (name.kind) {
+    case SettingName::Kind::Account:
+      if (value.empty() || value.size() > kMaxAccountDigits || !allDigits(value)) {
+        return invalid(name, fmt::format(fmt::runtime("nur Ziffern, 1 bis {} Stellen, nicht \"{}\""_cp850),
+                                         kMaxAccountDigits, value));
+      }
+      return {};
+    case SettingName::Kind::Pin:
+      if (value.size() != kPinDigits || !allDigits(value)) {
+        return invalid(name, fmt::format(fmt::runtime("eine PIN besteht aus genau {} Ziffern"_cp850), kPinDigits));
+      }
+      return {};
+    case SettingName::Kind::Drive:
+      if (value.empty() || value.front() != '/') {
+        return invalid(name, "ein absolutes Verzeichnis (beginnend mit /) ist nötig"_cp850);
+      }
+      if (value.size() > kMaxDriveBytes) return invalid(name, "Pfad zu lang"_cp850);
+      return {};
+    case SettingName::Kind::Dial: {
+      std::string reason;
+      if (!parseDialEntry(value, reason)) return invalid(name, reason);
+      return {};
+    }
+    case SettingName::Kind::Profile:
+      if (value.size() > kMaxProfileBytes) {
+        return invalid(name, fmt::format(fmt::runtime("höchstens {} Zeichen"_cp850), kMaxProfileBytes));
+      }
+      return {};
+  }
+  return {};
+}
+
+}  // namespace settings
