@@ -17,7 +17,7 @@ volatile sig_atomic_t echoOff = 0;
 
 void restoreTerminal() {
   if (echoOff) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     echoOff = 0;
   }
 }
@@ -44,7 +44,7 @@ class EchoOff {
     termios quiet = savedTerminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    echoOff = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    echoOff = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
@@ -63,13 +63,13 @@ class EchoOff {
 
 SecretInput readSecretLine(std::string_view promptUtf8, std::span<char> buffer) {
   if (buffer.empty()) return SecretInput::TooLong;
-  const bool terminal = ::isatty(STDIN_FILENO) != 0;
-  if (terminal) {
+  std::optional<EchoOff> quiet;
+  if (::isatty(STDIN_FILENO) != 0) {
+    // Echo off before the prompt: whatever is typed once it shows stays hidden.
+    quiet.emplace();
     std::fwrite(promptUtf8.data(), 1, promptUtf8.size(), stderr);
     std::fflush(stderr);
   }
-  std::optional<EchoOff> quiet;
-  if (terminal) quiet.emplace();
 
   std::size_t length = 0;
   bool tooLong = false;
