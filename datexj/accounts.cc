@@ -1,0 +1,206 @@
+#include "datexj/accounts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "cept/cp850.h"
+#include "datexj/secret.h"
+
+namespace datexj {
+namespace {
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool validNumber(std::string_view number) { return allDigits(number) && number.size() <= kAccountDigitsMax; }
+
+Status ruleError(std::string message) { return Status::error(ErrorCode::AccountRule, std::move(message)); }
+
+Status checkAgainst(const std::vector<Account>& accounts, std::string_view number) {
+  for (const auto& other : accounts) {
+    if (other.number == number) return ruleError(fmt::format("Das Konto {} gibt es schon.", number));
+    if (other.number.starts_with(number) || number.starts_with(other.number)) {
+      return ruleError(fmt::format(
+          "Die Kontonummer {} und das vorhandene Konto {} beginnen gleich; die Anmeldung könnte sie nicht "
+          "unterscheiden.",
+          number, other.number));
+    }
+  }
+  return {};
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+Result<Account> makeAccount(std::string_view number, std::string_view holder, std::string_view pin,
+                            const std::vector<std::string>& tans) {
+  if (!validNumber(number)) return ruleError("Die Kontonummer muss aus 1 bis 10 Ziffern bestehen.");
+  if (!allDigits(pin) || pin.size() != kSecretDigits) return ruleError("Die PIN muss aus genau 5 Ziffern bestehen.");
+  for (const auto& tan : tans) {
+    if (!allDigits(tan) || tan.size() != kSecretDigits) return ruleError("Jede TAN muss aus genau 5 Ziffern bestehen.");
+  }
+  Account account{std::string(number), std::string(holder), {}, {}};
+  auto pinHash = hashSecret(pin);
+  if (!pinHash.ok()) return pinHash.status();
+  account.pinHash = std::move(pinHash).value();
+  for (const auto& tan : tans) {
+    auto tanHash = hashSecret(tan);
+    if (!tanHash.ok()) return tanHash.status();
+    account.tanHashes.push_back(std::move(tanHash).value());
+  }
+  return account;
+}
+
+bool pinMatches(const Account& account, std::string_view pin) { return secretMatches(account.pinHash, pin); }
+
+std::optional<Confirmation> confirmationFor(const Account& account, std::string_view code) {
+  if (pinMatches(account, code)) return Confirmation::Pin;
+  for (const auto& hash : account.tanHashes) {
+    if (secretMatches(hash, code)) return Confirmation::Tan;
+  }
+  return std::nullopt;
+}
+
+Result<Accounts> Accounts::parse(std::string_view text, std::string_view origin) {
+  Accounts result;
+  std::size_t lineNumber = 0;
+  auto fail = [&](std::string_view reason) {
+    return Status::error(ErrorCode::AccountsFile, fmt::format("Kontendatei {}, Zeile {}: {}", origin, lineNumber, reason));
+  };
+  auto finish = [&]() -> Status {
+    if (!result.accounts_.empty() && result.accounts_.back().pinHash.empty()) {
+      return Status::error(ErrorCode::AccountsFile, fmt::format("Kontendatei {}: dem Konto {} fehlt die PIN.", origin,
+                                                                result.accounts_.back().number));
+    }
+    return {};
+  };
+  std::istringstream lines{std::string(text)};
+  for (std::string line; std::getline(lines, line);) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    const auto keyEnd = line.find_first_of(" \t", start);
+    const std::string key = line.substr(start, keyEnd - start);
+    std::string value;
+    if (keyEnd != std::string::npos) {
+      const auto valueStart = line.find_first_not_of(" \t", keyEnd);
+      if (valueStart != std::string::npos) value = line.substr(valueStart);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    }
+    if (key == "account") {
+      if (auto status = finish(); !status.ok()) return status;
+      if (!validNumber(value)) return fail("Die Kontonummer muss aus 1 bis 10 Ziffern bestehen.");
+      if (auto status = checkAgainst(result.accounts_, value); !status.ok()) return fail(status.message());
+      result.accounts_.push_back(Account{value, {}, {}, {}});
+      continue;
+    }
+    if (result.accounts_.empty()) return fail("Vor diesem Eintrag fehlt eine Zeile \"account NUMMER\".");
+    Account& account = result.accounts_.back();
+    if (key == "holder") {
+      auto holder = cept::cp850::fromUtf8(value);
+      if (!holder) return fail("Der Kontoinhaber enthält Zeichen, die Codepage 850 nicht kennt.");
+      account.holder = std::move(*holder);
+    } else if (key == "pin") {
+      if (!account.pinHash.empty()) return fail("Das Konto hat schon eine PIN.");
+      if (!isSecretHash(value)) return fail("Die PIN steht nicht als crypto_pwhash-Hash da.");
+      account.pinHash = value;
+    } else if (key == "tan") {
+      if (!isSecretHash(value)) return fail("Die TAN steht nicht als crypto_pwhash-Hash da.");
+      account.tanHashes.push_back(value);
+    } else {
+      return fail(fmt::format("Unbekannter Eintrag \"{}\".", key));
+    }
+  }
+  if (auto status = finish(); !status.ok()) return status;
+  return result;
+}
+
+Result<Accounts> Accounts::load(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return Status::error(ErrorCode::AccountsFile,
+                         fmt::format("Die Kontendatei {} lässt sich nicht lesen: {}", path.string(), errnoText()));
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    return Status::error(ErrorCode::AccountsFile, fmt::format("Fehler beim Lesen der Kontendatei {}.", path.string()));
+  }
+  return parse(text.str(), path.string());
+}
+
+std::string Accounts::serialize() const {
+  std::string out =
+      "# datexj: Konten des Dienstes. PIN und TANs stehen hier nur als gesalzene\n"
+      "# crypto_pwhash-Hashes. Neue Konten mit \"datexj account add\".\n";
+  for (const auto& account : accounts_) {
+    out += fmt::format("\naccount {}\n", account.number);
+    if (!account.holder.empty()) out += fmt::format("holder {}\n", cept::cp850::toUtf8(account.holder));
+    out += fmt::format("pin {}\n", account.pinHash);
+    for (const auto& tan : account.tanHashes) out += fmt::format("tan {}\n", tan);
+  }
+  return out;
+}
+
+Status Accounts::save(const std::filesystem::path& path) const {
+  const std::string text = serialize();
+  std::string temporary = path.string() + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  auto fail = [&](std::string_view what) {
+    const std::string reason = errnoText();
+    if (fd >= 0) {
+      close(fd);
+      unlink(temporary.c_str());
+    }
+    return Status::error(ErrorCode::AccountsFile,
+                         fmt::format("Die Kontendatei {} lässt sich nicht {}: {}", path.string(), what, reason));
+  };
+  if (fd < 0) return fail("anlegen");
+  if (fchmod(fd, 0600) != 0) return fail("schützen");
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("schreiben");
+    written += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd) != 0) return fail("schreiben");
+  if (close(fd) != 0) {
+    unlink(temporary.c_str());
+    return Status::error(ErrorCode::AccountsFile,
+                         fmt::format("Die Kontendatei {} lässt sich nicht schreiben: {}", path.string(), errnoText()));
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string reason = errnoText();
+    unlink(temporary.c_str());
+    return Status::error(ErrorCode::AccountsFile,
+                         fmt::format("Die Kontendatei {} lässt sich nicht ersetzen: {}", path.string(), reason));
+  }
+  return {};
+}
+
+Status Accounts::add(Account account) {
+  if (!validNumber(account.number)) return ruleError("Die Kontonummer muss aus 1 bis 10 Ziffern bestehen.");
+  if (!isSecretHash(account.pinHash)) return ruleError("Dem Konto fehlt die PIN.");
+  if (auto status = checkAgainst(accounts_, account.number); !status.ok()) return status;
+  accounts_.push_back(std::move(account));
+  return {};
+}
+
+const Account* Accounts::find(std::string_view number) const {
+  const auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) { return a.number == number; });
+  return it == accounts_.end() ? nullptr : &*it;
+}
+
+}  // namespace datexj

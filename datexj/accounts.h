@@ -1,0 +1,65 @@
+#pragma once
+// The service's accounts: number, holder, PIN and TANs. The file keeps PINs
+// and TANs only as salted hashes (secret.h). Account numbers are kept
+// prefix-free, because the login field completes as soon as its digits
+// equal a known account.
+//
+// File format (UTF-8 text, '#' starts a comment line):
+//   account 9999999
+//   holder Test-Konto Commerzbank
+//   pin $argon2id$...
+//   tan $argon2id$...        (any number of these)
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datexj/status.h"
+
+namespace datexj {
+
+inline constexpr std::size_t kAccountDigitsMax = 10;
+inline constexpr std::size_t kSecretDigits = 5;
+
+struct Account {
+  std::string number;
+  std::string holder;  // CP850
+  std::string pinHash;
+  std::vector<std::string> tanHashes;
+};
+
+enum class Confirmation { Pin, Tan };
+
+// Checks the clear values (number 1–10 digits, PIN and TANs 5 digits each)
+// and hashes PIN and TANs. The holder is CP850.
+Result<Account> makeAccount(std::string_view number, std::string_view holder, std::string_view pin,
+                            const std::vector<std::string>& tans);
+
+bool pinMatches(const Account& account, std::string_view pin);
+// Pin when the code is the account's PIN, Tan when it is one of its TANs.
+std::optional<Confirmation> confirmationFor(const Account& account, std::string_view code);
+
+class Accounts {
+ public:
+  // origin names the text in error messages (usually the file's path).
+  static Result<Accounts> parse(std::string_view text, std::string_view origin);
+  static Result<Accounts> load(const std::filesystem::path& path);
+
+  std::string serialize() const;
+  // Replaces the file atomically; the file is readable by its owner only.
+  Status save(const std::filesystem::path& path) const;
+
+  // Refuses a number that is already there, is a prefix of another or has
+  // another as its prefix.
+  Status add(Account account);
+
+  const Account* find(std::string_view number) const;
+  const std::vector<Account>& all() const { return accounts_; }
+
+ private:
+  std::vector<Account> accounts_;
+};
+
+}  // namespace datexj

@@ -1,0 +1,231 @@
+#include "datexj/ledger.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "cept/cp850.h"
+
+namespace datexj {
+namespace {
+
+// The on-disk format; a file written by a newer version is refused rather
+// than misread.
+constexpr int kFormatVersion = 1;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS transfers (
+  number        INTEGER PRIMARY KEY,
+  booked_at     TEXT    NOT NULL,
+  session       TEXT    NOT NULL,
+  debit_account TEXT    NOT NULL,
+  payee_name    TEXT    NOT NULL,
+  bank_code     TEXT    NOT NULL,
+  payee_account TEXT    NOT NULL,
+  amount_dm     INTEGER NOT NULL CHECK (amount_dm >= 0),
+  amount_pf     INTEGER NOT NULL CHECK (amount_pf BETWEEN 0 AND 99),
+  purpose1      TEXT    NOT NULL,
+  purpose2      TEXT    NOT NULL,
+  confirmation  TEXT    NOT NULL CHECK (confirmation IN ('PIN', 'TAN')),
+  outcome       TEXT    NOT NULL
+);
+)sql";
+
+constexpr const char* kInsert =
+    "INSERT INTO transfers (booked_at, session, debit_account, payee_name, bank_code, payee_account, amount_dm, "
+    "amount_pf, purpose1, purpose2, confirmation, outcome) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+
+constexpr const char* kSelect =
+    "SELECT number, booked_at, session, debit_account, payee_name, bank_code, payee_account, amount_dm, amount_pf, "
+    "purpose1, purpose2, confirmation, outcome FROM transfers ORDER BY number";
+
+Status ledgerError(std::string_view what, std::string_view path, sqlite3* db) {
+  return Status::error(ErrorCode::Ledger,
+                       fmt::format("Hauptbuch {}: {} ({})", path, what, db ? sqlite3_errmsg(db) : "kein Speicher"));
+}
+
+std::string utcNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm parts{};
+  gmtime_r(&now.tv_sec, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  return fmt::format("{}.{:03}Z", text, now.tv_nsec / 1000000);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+  const auto* text = sqlite3_column_text(statement, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+              : std::string();
+}
+
+Status execute(sqlite3* db, const char* sql, std::string_view path, std::string_view what) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return ledgerError(what, path, db);
+  return {};
+}
+
+Result<int> formatVersion(sqlite3* db, std::string_view path) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK ||
+      sqlite3_step(statement) != SQLITE_ROW) {
+    sqlite3_finalize(statement);
+    return ledgerError("Die Datei ist keine lesbare Datenbank", path, db);
+  }
+  const int version = sqlite3_column_int(statement, 0);
+  sqlite3_finalize(statement);
+  return version;
+}
+
+Status checkVersion(int version, std::string_view path) {
+  if (version > kFormatVersion) {
+    return Status::error(ErrorCode::Ledger,
+                         fmt::format("Hauptbuch {}: Format {} ist neuer als dieses Programm (Format {}).", path, version,
+                                     kFormatVersion));
+  }
+  return {};
+}
+
+Result<std::vector<LedgerEntry>> selectAll(sqlite3* db, std::string_view path) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, kSelect, -1, &statement, nullptr) != SQLITE_OK) {
+    return ledgerError("Die Buchungen lassen sich nicht lesen", path, db);
+  }
+  std::vector<LedgerEntry> entries;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    LedgerEntry e;
+    e.number = sqlite3_column_int64(statement, 0);
+    e.bookedAt = columnText(statement, 1);
+    e.session = columnText(statement, 2);
+    e.debitAccount = columnText(statement, 3);
+    e.payeeName = columnText(statement, 4);
+    e.bankCode = columnText(statement, 5);
+    e.payeeAccount = columnText(statement, 6);
+    e.amountDm = sqlite3_column_int64(statement, 7);
+    e.amountPf = sqlite3_column_int(statement, 8);
+    e.purpose1 = columnText(statement, 9);
+    e.purpose2 = columnText(statement, 10);
+    e.confirmation = columnText(statement, 11);
+    e.outcome = columnText(statement, 12);
+    entries.push_back(std::move(e));
+  }
+  sqlite3_finalize(statement);
+  if (step != SQLITE_DONE) return ledgerError("Die Buchungen lassen sich nicht lesen", path, db);
+  return entries;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Ledger>> Ledger::open(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    auto status = ledgerError("Die Datei lässt sich nicht öffnen", name, db);
+    sqlite3_close(db);
+    return status;
+  }
+  std::unique_ptr<Ledger> ledger(new Ledger(db, name));
+  sqlite3_busy_timeout(db, 10000);  // other processes may be booking too
+  auto version = formatVersion(db, name);
+  if (!version.ok()) return version.status();
+  if (auto status = checkVersion(version.value(), name); !status.ok()) return status;
+
+  sqlite3_stmt* mode = nullptr;
+  std::string journal;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+      sqlite3_step(mode) == SQLITE_ROW) {
+    journal = columnText(mode, 0);
+  }
+  sqlite3_finalize(mode);
+  if (journal != "wal") return ledgerError("Der WAL-Modus lässt sich nicht einschalten", name, db);
+  // A booking that was acknowledged must survive a power cut.
+  if (auto status = execute(db, "PRAGMA synchronous=FULL", name, "Einstellung fehlgeschlagen"); !status.ok()) return status;
+  if (auto status = execute(db, "BEGIN IMMEDIATE", name, "Die Datei ist gesperrt"); !status.ok()) return status;
+  // Another process may have set the file up since we looked.
+  version = formatVersion(db, name);
+  Status setup = version.ok() ? checkVersion(version.value(), name) : version.status();
+  if (setup.ok()) setup = execute(db, kSchema, name, "Die Tabelle lässt sich nicht anlegen");
+  if (setup.ok() && version.value() < kFormatVersion) {
+    setup = execute(db, fmt::format("PRAGMA user_version={}", kFormatVersion).c_str(), name,
+                    "Die Formatnummer lässt sich nicht setzen");
+  }
+  if (setup.ok()) setup = execute(db, "COMMIT", name, "Die Tabelle lässt sich nicht anlegen");
+  if (!setup.ok()) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return setup;
+  }
+  if (sqlite3_prepare_v2(db, kInsert, -1, &ledger->insert_, nullptr) != SQLITE_OK) {
+    return ledgerError("Die Buchungsanweisung lässt sich nicht vorbereiten", name, db);
+  }
+  return ledger;
+}
+
+Result<std::vector<LedgerEntry>> Ledger::readAll(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) return std::vector<LedgerEntry>{};
+  const std::string name = path.string();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    auto status = ledgerError("Die Datei lässt sich nicht öffnen", name, db);
+    sqlite3_close(db);
+    return status;
+  }
+  sqlite3_busy_timeout(db, 10000);
+  Result<std::vector<LedgerEntry>> result = std::vector<LedgerEntry>{};
+  auto version = formatVersion(db, name);
+  if (!version.ok()) {
+    result = version.status();
+  } else if (auto status = checkVersion(version.value(), name); !status.ok()) {
+    result = status;
+  } else if (version.value() == kFormatVersion) {
+    result = selectAll(db, name);
+  }  // version 0: a file with no bookings yet
+  sqlite3_close(db);
+  return result;
+}
+
+Ledger::~Ledger() {
+  sqlite3_finalize(insert_);
+  sqlite3_close(db_);
+}
+
+Result<std::int64_t> Ledger::book(const Booking& b) {
+  const std::string payeeName = cept::cp850::toUtf8(b.payeeName);
+  const std::string purpose1 = cept::cp850::toUtf8(b.purpose1);
+  const std::string purpose2 = cept::cp850::toUtf8(b.purpose2);
+  const std::string bookedAt = utcNow();
+  const char* confirmation = b.confirmedWith == Confirmation::Pin ? "PIN" : "TAN";
+
+  std::lock_guard lock(mutex_);
+  sqlite3_reset(insert_);
+  sqlite3_clear_bindings(insert_);
+  auto bindText = [&](int index, std::string_view text) {
+    return sqlite3_bind_text(insert_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  };
+  const bool bound = bindText(1, bookedAt) && bindText(2, b.session) && bindText(3, b.debitAccount) &&
+                     bindText(4, payeeName) && bindText(5, b.bankCode) && bindText(6, b.payeeAccount) &&
+                     sqlite3_bind_int64(insert_, 7, b.amountDm) == SQLITE_OK &&
+                     sqlite3_bind_int(insert_, 8, b.amountPf) == SQLITE_OK && bindText(9, purpose1) &&
+                     bindText(10, purpose2) && bindText(11, confirmation) && bindText(12, kOutcomeExecuted);
+  // One INSERT is one transaction: it is either all in the file or not at all.
+  if (!bound || sqlite3_step(insert_) != SQLITE_DONE) {
+    auto status = ledgerError("Die Überweisung ließ sich nicht buchen", path_, db_);
+    sqlite3_reset(insert_);
+    return status;
+  }
+  const std::int64_t number = sqlite3_last_insert_rowid(db_);
+  sqlite3_reset(insert_);
+  return number;
+}
+
+Result<std::vector<LedgerEntry>> Ledger::entries() {
+  std::lock_guard lock(mutex_);
+  return selectAll(db_, path_);
+}
+
+}  // namespace datexj

@@ -1,0 +1,62 @@
+#pragma once
+// The bank's ledger: an SQLite file (WAL) with one row per executed
+// transfer. Texts are stored as UTF-8. Safe to share between threads; other
+// processes may book into the same file at the same time.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "datexj/booking.h"
+#include "datexj/status.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace datexj {
+
+inline constexpr std::string_view kOutcomeExecuted = "ausgeführt";
+
+struct LedgerEntry {
+  std::int64_t number = 0;
+  std::string bookedAt;  // UTC, ISO 8601
+  std::string session;
+  std::string debitAccount;
+  std::string payeeName;
+  std::string bankCode;
+  std::string payeeAccount;
+  std::int64_t amountDm = 0;
+  int amountPf = 0;
+  std::string purpose1;
+  std::string purpose2;
+  std::string confirmation;  // "PIN" or "TAN"
+  std::string outcome;
+};
+
+class Ledger final : public Bookkeeper {
+ public:
+  // Creates the file and its table when needed (not its directory).
+  static Result<std::unique_ptr<Ledger>> open(const std::filesystem::path& path);
+  // Entries of an existing ledger; a missing file is an empty ledger.
+  static Result<std::vector<LedgerEntry>> readAll(const std::filesystem::path& path);
+
+  ~Ledger() override;
+  Ledger(const Ledger&) = delete;
+  Ledger& operator=(const Ledger&) = delete;
+
+  Result<std::int64_t> book(const Booking& booking) override;
+  Result<std::vector<LedgerEntry>> entries();
+
+ private:
+  explicit Ledger(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
+  std::mutex mutex_;
+  sqlite3* db_;
+  sqlite3_stmt* insert_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace datexj

@@ -1,0 +1,128 @@
+#include "datexj/line_io.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "datexj/line.h"
+#include "datexj/pacer.h"
+
+namespace datexj {
+namespace {
+
+bool isSocket(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool stopRequested(int stopFd) {
+  if (stopFd < 0) return false;
+  pollfd entry{stopFd, POLLIN, 0};
+  return poll(&entry, 1, 0) > 0;
+}
+
+// Sleeps until the deadline; false when stop was signalled meanwhile.
+bool sleepUntil(Pacer::Clock::time_point deadline, int stopFd) {
+  for (;;) {
+    const auto left = deadline - Pacer::Clock::now();
+    if (left <= Pacer::Clock::duration::zero()) return true;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    if (stopFd < 0) {
+      std::this_thread::sleep_for(left);
+      return true;
+    }
+    pollfd entry{stopFd, POLLIN, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(ms));
+    if (ready > 0) return false;
+  }
+}
+
+enum class Waited { Ready, Stopped, Failed };
+
+Waited waitFor(int fd, short events, int stopFd) {
+  pollfd entries[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+  const nfds_t count = stopFd >= 0 ? 2 : 1;
+  for (;;) {
+    const int ready = poll(entries, count, -1);
+    if (ready < 0) {
+      if (errno == EINTR) {
+        if (stopRequested(stopFd)) return Waited::Stopped;
+        continue;
+      }
+      return Waited::Failed;
+    }
+    if (count == 2 && (entries[1].revents & POLLIN)) return Waited::Stopped;
+    if (entries[0].revents != 0) return Waited::Ready;
+  }
+}
+
+bool writeChunk(int fd, bool socket, std::string_view bytes, int stopFd) {
+  while (!bytes.empty()) {
+    if (waitFor(fd, POLLOUT, stopFd) != Waited::Ready) return false;
+    const ssize_t n = socket ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) : write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeFully(int fd, std::string_view bytes, int stopFd) { return writeChunk(fd, isSocket(fd), bytes, stopFd); }
+
+Status serveLine(int inFd, int outFd, Session& session, const LineOptions& options) {
+  const bool socketOut = isSocket(outFd);
+  const bool socketIn = isSocket(inFd);
+  Pacer pacer(options.baud);
+  bool lineUp = true;
+  auto send = [&](std::string_view bytes) {
+    if (!pacer.paced()) return writeChunk(outFd, socketOut, bytes, options.stopFd);
+    for (std::size_t at = 0; at < bytes.size(); at += pacer.chunkSize()) {
+      const auto chunk = bytes.substr(at, pacer.chunkSize());
+      if (!sleepUntil(pacer.arrival(Pacer::Clock::now(), chunk.size()), options.stopFd)) return false;
+      if (!writeChunk(outFd, socketOut, chunk, options.stopFd)) return false;
+    }
+    return true;
+  };
+
+  Line line(session);
+  if (!send(line.open())) return {};
+  char buffer[4096];
+  while (lineUp) {
+    switch (waitFor(inFd, POLLIN, options.stopFd)) {
+      case Waited::Stopped:
+        return {};
+      case Waited::Failed:
+        return Status::error(ErrorCode::Io, fmt::format("Leitung: Warten auf Eingabe gescheitert: {}", std::strerror(errno)));
+      case Waited::Ready:
+        break;
+    }
+    const ssize_t n = socketIn ? recv(inFd, buffer, sizeof buffer, 0) : read(inFd, buffer, sizeof buffer);
+    if (n == 0) return {};  // hang-up
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (errno == ECONNRESET || errno == EPIPE) return {};
+      return Status::error(ErrorCode::Io, fmt::format("Leitung: Lesen gescheitert: {}", std::strerror(errno)));
+    }
+    line.receive({buffer, static_cast<std::size_t>(n)}, [&](const Line::Reply& reply) {
+      if (reply.booked && options.log) {
+        options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
+      }
+      lineUp = send(reply.bytes);
+      return lineUp;
+    });
+  }
+  return {};
+}
+
+}  // namespace datexj

@@ -1,0 +1,29 @@
+#pragma once
+// Runs a session over a pair of file descriptors: standard input/output for
+// `datexj --stdio`, or one TCP connection. Reads keys as they come, writes
+// each answer as soon as it is complete (paced when asked to), and returns
+// when the other end hangs up or when the stop descriptor becomes readable.
+
+#include <functional>
+#include <string_view>
+
+#include "datexj/session.h"
+#include "datexj/status.h"
+
+namespace datexj {
+
+struct LineOptions {
+  int baud = 0;       // 0: full speed
+  int stopFd = -1;    // readable = stop now (an eventfd); -1: none
+  std::function<void(std::string_view)> log;  // UTF-8 lines for the operator; may be empty
+};
+
+// Ok when the line ended normally (hang-up or stop); an error when reading
+// or writing failed for another reason.
+Status serveLine(int inFd, int outFd, Session& session, const LineOptions& options);
+
+// Writes all bytes, waiting while the descriptor is full; false when the
+// other end is gone or stop was signalled.
+bool writeFully(int fd, std::string_view bytes, int stopFd);
+
+}  // namespace datexj

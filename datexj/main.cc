@@ -1,0 +1,269 @@
+// datexj: the Datex-J online service with the bank's pages and its ledger.
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cept/cp850.h"
+#include "datexj/accounts.h"
+#include "datexj/ledger.h"
+#include "datexj/ledger_format.h"
+#include "datexj/line_io.h"
+#include "datexj/options.h"
+#include "datexj/paths.h"
+#include "datexj/secret.h"
+#include "datexj/session.h"
+#include "datexj/tcp_server.h"
+
+namespace datexj {
+namespace {
+
+volatile std::sig_atomic_t gStopFd = -1;
+
+void onStopSignal(int) {
+  const std::uint64_t one = 1;
+  if (gStopFd >= 0) {
+    [[maybe_unused]] const ssize_t n = write(gStopFd, &one, sizeof one);
+  }
+}
+
+// SIGINT and SIGTERM make stopFd readable; the serving loops watch it and
+// end in order, so that no booking is cut off half-way.
+void installStopSignals(int stopFd) {
+  gStopFd = stopFd;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+int fail(const Status& status) {
+  std::cerr << "datexj: " << status.message() << '\n';
+  return exitCode(status.code());
+}
+
+void logLine(std::string_view text) {
+  static std::mutex mutex;
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
+  std::lock_guard lock(mutex);
+  std::cerr << stamp << " datexj: " << text << std::endl;
+}
+
+struct Service {
+  Accounts accounts;
+  std::unique_ptr<Ledger> ledger;
+};
+
+Result<Service> openService(const Options& options) {
+  auto accountsPath = accountsFileInForce(options.accountsPath);
+  if (!accountsPath.ok()) return accountsPath.status();
+  auto accounts = Accounts::load(accountsPath.value());
+  if (!accounts.ok()) return accounts.status();
+  std::filesystem::path ledgerPath = options.ledgerPath;
+  if (ledgerPath.empty()) {
+    auto fallback = defaultLedgerPath();
+    if (!fallback.ok()) return fallback.status();
+    ledgerPath = fallback.value();
+    if (auto status = createPrivateDirectory(ledgerPath.parent_path()); !status.ok()) return status;
+  }
+  auto ledger = Ledger::open(ledgerPath);
+  if (!ledger.ok()) return ledger.status();
+  if (auto status = initialiseCrypto(); !status.ok()) return status;
+  return Service{std::move(accounts).value(), std::move(ledger).value()};
+}
+
+int runStdio(const Options& options) {
+  auto service = openService(options);
+  if (!service.ok()) return fail(service.status());
+  const int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (stopFd < 0) return fail(Status::error(ErrorCode::Io, "Kein eventfd für das geordnete Beenden."));
+  installStopSignals(stopFd);
+  Session session(service->accounts, *service->ledger, makeSessionId());
+  const Status status = serveLine(STDIN_FILENO, STDOUT_FILENO, session, LineOptions{options.baud, stopFd, {}});
+  return status.ok() ? 0 : fail(status);
+}
+
+int runListen(const Options& options) {
+  auto service = openService(options);
+  if (!service.ok()) return fail(service.status());
+  auto endpoint = parseEndpoint(options.listenAddress);
+  if (!endpoint.ok()) return fail(endpoint.status());
+  ServerConfig config;
+  config.accounts = &service->accounts;
+  config.bookkeeper = service->ledger.get();
+  config.baud = options.baud;
+  config.log = logLine;
+  auto server = TcpServer::listen(endpoint.value(), std::move(config));
+  if (!server.ok()) return fail(server.status());
+  // The server's own stop descriptor is not reachable from here; a second
+  // eventfd carries the signal and a small thread hands it over.
+  const int stopFd = eventfd(0, EFD_CLOEXEC);
+  if (stopFd < 0) return fail(Status::error(ErrorCode::Io, "Kein eventfd für das geordnete Beenden."));
+  installStopSignals(stopFd);
+  TcpServer& running = *server.value();
+  std::thread relay([&running, stopFd] {
+    std::uint64_t value = 0;
+    while (read(stopFd, &value, sizeof value) < 0 && errno == EINTR) {
+    }
+    running.stop();
+  });
+  std::cout << "datexj: Dienst bereit auf " << running.address() << std::endl;
+  const Status status = running.run();
+  onStopSignal(0);  // releases the relay when run() ended by itself
+  relay.join();
+  logLine(fmt::format("Dienst beendet nach {} Sitzungen", running.sessionsAccepted()));
+  return status.ok() ? 0 : fail(status);
+}
+
+int runLedger(const Options& options) {
+  std::filesystem::path path = options.ledgerPath;
+  if (path.empty()) {
+    auto fallback = defaultLedgerPath();
+    if (!fallback.ok()) return fail(fallback.status());
+    path = fallback.value();
+  }
+  auto entries = Ledger::readAll(path);
+  if (!entries.ok()) return fail(entries.status());
+  switch (options.format) {
+    case Options::LedgerFormat::Table: std::cout << formatTable(entries.value()); break;
+    case Options::LedgerFormat::Csv: std::cout << formatCsv(entries.value()); break;
+    case Options::LedgerFormat::Json: std::cout << formatJson(entries.value()); break;
+  }
+  std::cout.flush();
+  return std::cout ? 0 : fail(Status::error(ErrorCode::Io, "Die Ausgabe ließ sich nicht schreiben."));
+}
+
+int runAccountList(const Options& options) {
+  auto path = accountsFileInForce(options.accountsPath);
+  if (!path.ok()) return fail(path.status());
+  auto accounts = Accounts::load(path.value());
+  if (!accounts.ok()) return fail(accounts.status());
+  std::cout << "Kontendatei: " << path.value().string() << '\n';
+  if (accounts->all().empty()) {
+    std::cout << "Keine Konten.\n";
+    return 0;
+  }
+  std::cout << fmt::format("{:<10}  {:>4}  {}\n", "Konto", "TANs", "Inhaber");
+  for (const auto& account : accounts->all()) {
+    std::cout << fmt::format("{:<10}  {:>4}  {}\n", account.number, account.tanHashes.size(),
+                             cept::cp850::toUtf8(account.holder));
+  }
+  return 0;
+}
+
+// Reads one line without echo when standard input is a terminal.
+std::string readHidden(const char* prompt) {
+  termios saved{};
+  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    std::cerr << prompt << std::flush;
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << '\n';
+  }
+  return line;
+}
+
+void wipe(std::string& secret) {
+  sodium_memzero(secret.data(), secret.size());
+  secret.clear();
+}
+
+int runAccountAdd(const Options& options) {
+  if (auto status = initialiseCrypto(); !status.ok()) return fail(status);
+  auto holder = cept::cp850::fromUtf8(options.holder);
+  if (!holder) return fail(Status::error(ErrorCode::AccountRule, "Der Inhaber enthält Zeichen, die Codepage 850 nicht kennt."));
+
+  std::filesystem::path target = options.accountsPath;
+  std::filesystem::path seed;
+  bool ownCopy = false;
+  if (target.empty()) {
+    auto directory = userDataDirectory();
+    if (!directory.ok()) return fail(directory.status());
+    if (auto status = createPrivateDirectory(directory.value()); !status.ok()) return fail(status);
+    target = directory.value() / kAccountsFileName;
+    ownCopy = true;
+  }
+  std::error_code ignored;
+  if (std::filesystem::exists(target, ignored)) {
+    seed = target;
+  } else if (ownCopy && std::filesystem::exists(shippedDataDirectory() / kAccountsFileName, ignored)) {
+    seed = shippedDataDirectory() / kAccountsFileName;
+  }
+  Accounts accounts;
+  if (!seed.empty()) {
+    auto loaded = Accounts::load(seed);
+    if (!loaded.ok()) return fail(loaded.status());
+    accounts = std::move(loaded).value();
+  }
+
+  std::string pin = readHidden("PIN (5 Ziffern): ");
+  std::string tanLine;
+  if (isatty(STDIN_FILENO)) {
+    tanLine = readHidden("TANs (je 5 Ziffern, durch Leerzeichen getrennt): ");
+  } else {
+    tanLine.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> tans;
+  std::istringstream words(tanLine);
+  for (std::string word; words >> word;) tans.push_back(std::move(word));
+  while (!pin.empty() && (pin.back() == '\r' || pin.back() == ' ')) pin.pop_back();
+
+  auto account = makeAccount(options.accountNumber, *holder, pin, tans);
+  wipe(pin);
+  wipe(tanLine);
+  for (auto& tan : tans) wipe(tan);
+  if (!account.ok()) return fail(account.status());
+  const std::size_t tanCount = account->tanHashes.size();
+  if (auto status = accounts.add(std::move(account).value()); !status.ok()) return fail(status);
+  if (auto status = accounts.save(target); !status.ok()) return fail(status);
+  std::cout << fmt::format("Konto {} angelegt ({} TANs) in {}\n", options.accountNumber, tanCount, target.string());
+  return 0;
+}
+
+}  // namespace
+}  // namespace datexj
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  auto options = datexj::parseOptions(arguments);
+  if (!options.ok()) return datexj::fail(options.status());
+  using Command = datexj::Options::Command;
+  switch (options->command) {
+    case Command::Help: std::cout << datexj::helpText(); return 0;
+    case Command::Stdio: return datexj::runStdio(options.value());
+    case Command::Listen: return datexj::runListen(options.value());
+    case Command::Ledger: return datexj::runLedger(options.value());
+    case Command::AccountList: return datexj::runAccountList(options.value());
+    case Command::AccountAdd: return datexj::runAccountAdd(options.value());
+  }
+  return 1;
+}

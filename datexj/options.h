@@ -1,0 +1,34 @@
+#pragma once
+// The command line of datexj and its German help text.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "datexj/status.h"
+
+namespace datexj {
+
+struct Options {
+  enum class Command { Help, Stdio, Listen, Ledger, AccountList, AccountAdd };
+  enum class LedgerFormat { Table, Csv, Json };
+
+  Command command = Command::Help;
+  std::string listenAddress;
+  std::filesystem::path ledgerPath;    // empty: the default
+  std::filesystem::path accountsPath;  // empty: the file in force
+  int baud = 0;
+  LedgerFormat format = LedgerFormat::Table;
+  std::string accountNumber;
+  std::string holder;  // UTF-8, as given
+};
+
+// arguments without the program name
+Result<Options> parseOptions(std::span<const std::string_view> arguments);
+std::string helpText();
+
+// The exit code of the program for a failure of this kind.
+int exitCode(ErrorCode code);
+
+}  // namespace datexj

@@ -1,0 +1,103 @@
+#pragma once
+// One caller's session with the service: keys in, page bytes out. No I/O
+// here, so that a session can be driven in-process, in tests and by the
+// fuzzer; the only outside effect is a booking through the Bookkeeper, made
+// at the key that confirms a transfer.
+//
+// The answers carry no DCT: the Line adds exactly one per key (line.h).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cept/encoder.h"
+#include "cept/keys.h"
+#include "datexj/accounts.h"
+#include "datexj/booking.h"
+#include "datexj/pages.h"
+#include "datexj/transfer_draft.h"
+
+namespace datexj {
+
+class Session {
+ public:
+  struct Answer {
+    std::string bytes;
+    std::optional<std::int64_t> booked;  // the number of the transfer this key booked
+  };
+
+  Session(const Accounts& accounts, Bookkeeper& bookkeeper, std::string id);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The first page after the line comes up.
+  std::string welcome();
+  Answer press(const cept::Key& key);
+
+  PageId currentPage() const { return page_; }
+  const std::string& id() const { return id_; }
+
+ private:
+  // Field text in a fixed buffer that is wiped when the form is left, so
+  // that PIN and TAN digits never linger in freed memory.
+  class Input {
+   public:
+    std::string_view text() const { return {bytes_.data(), size_}; }
+    std::size_t size() const { return size_; }
+    void push(char c) { bytes_[size_++] = c; }
+    void assign(std::string_view text);
+    void wipe();
+
+   private:
+    std::array<char, 32> bytes_{};
+    std::size_t size_ = 0;
+  };
+  static_assert(kMaxFieldWidth < 32);
+
+  const Page& current() const { return page(page_); }
+  const Field& activeField() const { return current().fields[active_]; }
+  Input& activeInput() { return inputs_[active_]; }
+
+  void show(PageId id, std::string_view message = {});
+  void refuse(std::string_view message);
+  void clearStaleMessage();
+  void wipeInputs();
+  void leaveBank();
+
+  void startCommand();
+  void commandKey(const cept::Key& key);
+  void runCommand();
+
+  void pageKey(const cept::Key& key);
+  void formKey(const cept::Key& key);
+  void typeIntoField(char c);
+  void sendInField();
+  void completeField();
+  void submitForm();
+  void submitLogin();
+  void confirmTransfer();
+
+  const Accounts& accounts_;
+  Bookkeeper& bookkeeper_;
+  std::string id_;
+
+  cept::Encoder out_;
+  std::optional<std::int64_t> booked_;
+
+  PageId page_ = PageId::Welcome;
+  std::optional<std::string> command_;  // digits of a page call after the start key
+  std::array<Input, kMaxFieldsPerPage> inputs_;
+  std::size_t active_ = 0;
+  bool messageShown_ = false;
+
+  const Account* loginAccount_ = nullptr;
+  TransferDraft draft_;
+  std::string refusalReason_;
+  std::int64_t bookingNumber_ = 0;
+  Confirmation confirmedWith_ = Confirmation::Pin;
+};
+
+}  // namespace datexj

@@ -1,0 +1,230 @@
+#include "datexj/tcp_server.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sodium.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "cept/cp850_literal.h"
+#include "cept/encoder.h"
+#include "datexj/line_io.h"
+#include "datexj/secret.h"
+#include "datexj/session.h"
+
+namespace datexj {
+namespace {
+
+Status networkError(std::string message) { return Status::error(ErrorCode::Network, std::move(message)); }
+
+std::string describe(const sockaddr* address) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  std::uint16_t port = 0;
+  if (address->sa_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+    inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+    port = ntohs(v4->sin_port);
+    return fmt::format("{}:{}", host, port);
+  }
+  if (address->sa_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+    port = ntohs(v6->sin6_port);
+    return fmt::format("[{}]:{}", host, port);
+  }
+  return "?";
+}
+
+// Shown instead of the welcome page when the service has no room left.
+std::string busyPage() {
+  cept::Encoder page;
+  page.beginPage().moveTo(10, 2).text(cept::cp850View<"Der Dienst ist zur Zeit ausgelastet.">());
+  page.moveTo(12, 2).text(cept::cp850View<"Bitte wählen Sie später noch einmal.">()).endPage().dct();
+  return page.take();
+}
+
+}  // namespace
+
+Result<Endpoint> parseEndpoint(std::string_view text) {
+  Endpoint endpoint{"127.0.0.1", std::string(text)};
+  if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+    endpoint.host = std::string(text.substr(0, colon));
+    endpoint.port = std::string(text.substr(colon + 1));
+    if (endpoint.host.size() >= 2 && endpoint.host.front() == '[' && endpoint.host.back() == ']') {
+      endpoint.host = endpoint.host.substr(1, endpoint.host.size() - 2);
+    }
+    if (endpoint.host.empty()) endpoint.host = "127.0.0.1";
+  }
+  const bool numeric = !endpoint.port.empty() && endpoint.port.size() <= 5 &&
+                       endpoint.port.find_first_not_of("0123456789") == std::string::npos;
+  if (!numeric || std::stoul(endpoint.port) > 65535) {
+    return Status::error(ErrorCode::Usage, fmt::format("Ungültige Adresse \"{}\": erwartet wird HOST:PORT, "
+                                                       "z. B. 127.0.0.1:20000.",
+                                                       text));
+  }
+  return endpoint;
+}
+
+std::string makeSessionId() {
+  unsigned char bytes[8];
+  if (initialiseCrypto().ok()) {
+    randombytes_buf(bytes, sizeof bytes);
+  } else {
+    std::memset(bytes, 0, sizeof bytes);
+  }
+  std::string id;
+  for (const auto b : bytes) id += fmt::format("{:02x}", b);
+  return id;
+}
+
+Result<std::unique_ptr<TcpServer>> TcpServer::listen(const Endpoint& endpoint, ServerConfig config) {
+  if (config.accounts == nullptr || config.bookkeeper == nullptr) {
+    return Status::error(ErrorCode::Internal, "Dienst ohne Konten oder Hauptbuch gestartet.");
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (const int rc = getaddrinfo(endpoint.host.c_str(), endpoint.port.c_str(), &hints, &found); rc != 0) {
+    return networkError(fmt::format("Adresse {}:{} unbekannt: {}", endpoint.host, endpoint.port, gai_strerror(rc)));
+  }
+  int fd = -1;
+  std::string failure = "keine Adresse";
+  for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
+      failure = std::strerror(errno);
+      continue;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+      failure = std::strerror(errno);
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) return networkError(fmt::format("Auf {}:{} lässt sich nicht hören: {}", endpoint.host, endpoint.port, failure));
+
+  const int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (stopFd < 0) {
+    close(fd);
+    return networkError(fmt::format("Kein eventfd: {}", std::strerror(errno)));
+  }
+  std::unique_ptr<TcpServer> server(new TcpServer(fd, stopFd, std::move(config)));
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+    server->address_ = describe(reinterpret_cast<const sockaddr*>(&bound));
+    if (bound.ss_family == AF_INET) server->port_ = ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    if (bound.ss_family == AF_INET6) server->port_ = ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
+  }
+  return server;
+}
+
+TcpServer::~TcpServer() {
+  stop();
+  reap(true);
+  close(listenFd_);
+  close(stopFd_);
+}
+
+void TcpServer::stop() {
+  const std::uint64_t one = 1;
+  // write() is async-signal-safe; an eventfd stays readable once written.
+  [[maybe_unused]] const ssize_t n = write(stopFd_, &one, sizeof one);
+}
+
+Status TcpServer::run() {
+  pollfd entries[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+  for (;;) {
+    const int ready = poll(entries, 2, 1000);
+    if (ready < 0 && errno != EINTR) {
+      const std::string reason = std::strerror(errno);
+      reap(true);
+      return networkError(fmt::format("Warten auf Anrufe gescheitert: {}", reason));
+    }
+    if (entries[1].revents & POLLIN) break;
+    if (ready > 0 && (entries[0].revents & POLLIN)) accept();
+    reap(false);
+  }
+  reap(true);
+  return {};
+}
+
+void TcpServer::accept() {
+  for (;;) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;  // EAGAIN: all taken; other errors (e.g. EMFILE): try again on the next round
+    const int on = 1;
+    // Answers are small and the caller waits for each one.
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (clients_.size() >= config_.maxSessions) {
+      writeFully(fd, busyPage(), stopFd_);
+      close(fd);
+      if (config_.log) config_.log(fmt::format("Anruf von {} abgewiesen: Dienst ausgelastet", describe(reinterpret_cast<sockaddr*>(&peer))));
+      continue;
+    }
+    ++accepted_;
+    auto client = std::make_unique<Client>();
+    client->fd = fd;
+    Client& ref = *client;
+    const std::string peerName = describe(reinterpret_cast<sockaddr*>(&peer));
+    clients_.push_back(std::move(client));
+    try {
+      ref.thread = std::thread([this, &ref, peerName] {
+        if (config_.log) config_.log(fmt::format("Anruf von {}", peerName));
+        serve(ref);
+      });
+    } catch (const std::system_error&) {
+      // No thread for this caller: hang up on it, the others go on.
+      close(fd);
+      clients_.pop_back();
+    }
+  }
+}
+
+void TcpServer::serve(Client& client) {
+  try {
+    Session session(*config_.accounts, *config_.bookkeeper, makeSessionId());
+    LineOptions options{config_.baud, stopFd_, config_.log};
+    const Status status = serveLine(client.fd, client.fd, session, options);
+    if (config_.log) {
+      config_.log(status.ok() ? fmt::format("Sitzung {} beendet", session.id())
+                              : fmt::format("Sitzung {} abgebrochen: {}", session.id(), status.message()));
+    }
+  } catch (const std::exception& e) {
+    // One caller's fault ends only that caller's session.
+    if (config_.log) config_.log(fmt::format("Sitzung abgebrochen: {}", e.what()));
+  }
+  shutdown(client.fd, SHUT_RDWR);
+  client.done = true;
+}
+
+void TcpServer::reap(bool all) {
+  for (auto it = clients_.begin(); it != clients_.end();) {
+    Client& client = **it;
+    if (!all && !client.done) {
+      ++it;
+      continue;
+    }
+    if (client.thread.joinable()) client.thread.join();
+    close(client.fd);
+    it = clients_.erase(it);
+  }
+}
+
+}  // namespace datexj

@@ -1,0 +1,71 @@
+#pragma once
+// Shared by the datexj tests: the shipped accounts, temporary directories,
+// bookkeepers that record or fail, and the two programs' key paths.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datexj/accounts.h"
+#include "datexj/booking.h"
+#include "datexj/status.h"
+#include "datexj/testing/key_client.h"
+
+namespace datexj::test {
+
+// The public test values, as the console program's shipped defaults carry them.
+inline constexpr const char* kLoginAccount = "9999999";
+inline constexpr const char* kLoginPin = "60817";
+inline constexpr const char* kTan = "30472";
+inline constexpr const char* kPayeeAccount = "507293";
+
+std::filesystem::path shippedAccountsFile();
+const Accounts& shippedAccounts();
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class RecordingBookkeeper final : public Bookkeeper {
+ public:
+  Result<std::int64_t> book(const Booking& booking) override {
+    bookings.push_back(booking);
+    return static_cast<std::int64_t>(bookings.size());
+  }
+  std::vector<Booking> bookings;
+};
+
+class FailingBookkeeper final : public Bookkeeper {
+ public:
+  Result<std::int64_t> book(const Booking&) override {
+    ++attempts;
+    return Status::error(ErrorCode::Ledger, "Platte voll");
+  }
+  int attempts = 0;
+};
+
+// One transfer as the window program holds it (CP850 field texts).
+struct TransferFields {
+  std::string account;
+  std::string name;
+  std::string dm;
+  std::string pf;
+  std::string purpose1;
+  std::string purpose2;
+};
+
+// The console program's six key sequences; the page after step 5 is
+// returned in resultPage.
+Status playConsoleProgram(testing::KeyClient& client, std::string* resultPage = nullptr);
+// The window program's login, its eighteen pieces per transfer and the end.
+Status playWindowProgram(testing::KeyClient& client, const std::vector<TransferFields>& transfers);
+
+std::size_t countDcts(std::string_view bytes);
+
+}  // namespace datexj::test
