@@ -2,6 +2,9 @@
 // Shared by the datexj tests: the shipped accounts, temporary directories,
 // bookkeepers that record or fail, and the two programs' key paths.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,5 +70,33 @@ Status playConsoleProgram(testing::KeyClient& client, std::string* resultPage = 
 Status playWindowProgram(testing::KeyClient& client, const std::vector<TransferFields>& transfers);
 
 std::size_t countDcts(std::string_view bytes);
+
+// Runs datexj with the arguments to its end; input goes to its standard
+// input. environment entries ("NAME=value") override this process's.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+ProgramRun runDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                     const std::string& input = "");
+
+// `datexj --listen 127.0.0.1:0` as a child process.
+class ListeningService {
+ public:
+  ListeningService(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+  ~ListeningService();
+  std::uint16_t port() const { return port_; }
+  // Sends the signal and waits for the program's end; its exit code, or -signal.
+  int stop(int signal);
+  const std::string& errors();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::uint16_t port_ = 0;
+  std::string errors_;
+};
 
 }  // namespace datexj::test

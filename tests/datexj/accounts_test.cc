@@ -1,0 +1,135 @@
+// The accounts file: hashes only, prefix-free numbers, clear errors.
+
+#include "datexj/accounts.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "datexj/secret.h"
+#include "test_support.h"
+
+namespace datexj {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Accounts, ShippedFileHoldsTheTestAccountAsHashesOnly) {
+  const Accounts& accounts = test::shippedAccounts();
+  const Account* account = accounts.find(test::kLoginAccount);
+  ASSERT_NE(account, nullptr);
+  EXPECT_TRUE(pinMatches(*account, test::kLoginPin));
+  EXPECT_FALSE(pinMatches(*account, test::kTan));
+  EXPECT_EQ(confirmationFor(*account, test::kTan), Confirmation::Tan);
+  EXPECT_EQ(confirmationFor(*account, test::kLoginPin), Confirmation::Pin);
+  EXPECT_EQ(confirmationFor(*account, "00000"), std::nullopt);
+
+  const std::string text = readFile(test::shippedAccountsFile());
+  EXPECT_EQ(text.find(test::kLoginPin), std::string::npos);
+  EXPECT_EQ(text.find(test::kTan), std::string::npos);
+}
+
+TEST(Accounts, HashesAreSaltedAndVerify) {
+  auto first = hashSecret("12345");
+  auto second = hashSecret("12345");
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE(first.value(), second.value());
+  EXPECT_TRUE(secretMatches(first.value(), "12345"));
+  EXPECT_FALSE(secretMatches(first.value(), "12346"));
+  EXPECT_FALSE(secretMatches("nonsense", "12345"));
+}
+
+TEST(Accounts, NumbersStayPrefixFree) {
+  Accounts accounts;
+  auto base = makeAccount("12345", "", "11111", {});
+  ASSERT_TRUE(base.ok());
+  ASSERT_TRUE(accounts.add(base.value()).ok());
+  for (const char* number : {"12345", "1234", "123456", "1"}) {
+    auto account = makeAccount(number, "", "11111", {});
+    ASSERT_TRUE(account.ok());
+    const Status status = accounts.add(account.value());
+    EXPECT_EQ(status.code(), ErrorCode::AccountRule) << number;
+  }
+  auto other = makeAccount("12346", "", "11111", {});
+  ASSERT_TRUE(other.ok());
+  EXPECT_TRUE(accounts.add(other.value()).ok());
+  EXPECT_EQ(accounts.all().size(), 2u);
+}
+
+TEST(Accounts, ClearValuesAreCheckedBeforeHashing) {
+  struct Case {
+    const char* number;
+    const char* pin;
+    std::vector<std::string> tans;
+  };
+  const Case refused[] = {
+      {"", "11111", {}},          {"12345678901", "11111", {}}, {"12a4", "11111", {}},
+      {"123", "1111", {}},        {"123", "111111", {}},        {"123", "1111x", {}},
+      {"123", "11111", {"2222"}}, {"123", "11111", {"22222", "abcde"}},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(makeAccount(c.number, "", c.pin, c.tans).status().code(), ErrorCode::AccountRule) << c.number << "/" << c.pin;
+  }
+  EXPECT_TRUE(makeAccount("1234567890", "", "00000", {"12345", "54321"}).ok());
+}
+
+TEST(Accounts, SaveAndLoadRoundTripWithUmlautsAndOwnerOnlyMode) {
+  test::TemporaryDirectory directory;
+  const auto path = directory.path() / "konten.txt";
+  Accounts accounts;
+  auto account = makeAccount("4711", "M\x81ller", "13579", {"24680"});  // "Müller" in CP850
+  ASSERT_TRUE(account.ok());
+  ASSERT_TRUE(accounts.add(account.value()).ok());
+  ASSERT_TRUE(accounts.save(path).ok());
+
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_NE(readFile(path).find("holder Müller"), std::string::npos) << "UTF-8 in the file";
+
+  auto loaded = Accounts::load(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.status().message();
+  const Account* again = loaded->find("4711");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->holder, "M\x81ller");
+  EXPECT_EQ(confirmationFor(*again, "24680"), Confirmation::Tan);
+  EXPECT_TRUE(pinMatches(*again, "13579"));
+}
+
+TEST(Accounts, MalformedFilesAreRefusedWithTheirLine) {
+  const std::string pin = hashSecret("11111").value();
+  const struct {
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"pin " + pin + "\n", "Zeile 1"},
+      {"account 12\nfoo bar\n", "Unbekannter Eintrag"},
+      {"account 12\npin 11111\n", "Zeile 2"},
+      {"account 12\n", "fehlt die PIN"},
+      {"account 12\npin " + pin + "\naccount 123\npin " + pin + "\n", "Zeile 3"},
+      {"account 12x\n", "Zeile 1"},
+      {"account 12\npin " + pin + "\npin " + pin + "\n", "schon eine PIN"},
+      {"account 12\nholder \xff\npin " + pin + "\n", "Codepage 850"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = Accounts::parse(c.text, "test.txt");
+    ASSERT_FALSE(parsed.ok()) << c.text;
+    EXPECT_EQ(parsed.status().code(), ErrorCode::AccountsFile);
+    EXPECT_NE(parsed.status().message().find(c.expected), std::string::npos) << parsed.status().message();
+  }
+  EXPECT_EQ(Accounts::load("/nonexistent/konten.txt").status().code(), ErrorCode::AccountsFile);
+  auto commented = Accounts::parse("# Kommentar\n\n  account 7 \r\n pin " + pin + "\n", "x");
+  ASSERT_TRUE(commented.ok()) << commented.status().message();
+  EXPECT_NE(commented->find("7"), nullptr);
+}
+
+}  // namespace
+}  // namespace datexj

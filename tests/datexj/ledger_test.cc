@@ -1,0 +1,158 @@
+// The ledger file and its printed forms.
+
+#include "datexj/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "datexj/ledger_format.h"
+#include "test_support.h"
+
+namespace datexj {
+namespace {
+
+Booking sample(std::string name, std::string purpose1 = "Zweck") {
+  Booking b;
+  b.session = "s1";
+  b.debitAccount = "9999999";
+  b.payeeName = std::move(name);
+  b.payeeAccount = "507293";
+  b.amountDm = 1234567;
+  b.amountPf = 5;
+  b.purpose1 = std::move(purpose1);
+  b.purpose2 = "";
+  b.confirmedWith = Confirmation::Tan;
+  return b;
+}
+
+TEST(Ledger, BooksAndReadsBackWithUmlautsInUtf8) {
+  test::TemporaryDirectory directory;
+  const auto path = directory.path() / "ledger.sqlite";
+  {
+    auto ledger = Ledger::open(path);
+    ASSERT_TRUE(ledger.ok()) << ledger.status().message();
+    auto first = ledger.value()->book(sample("J\x81rgen Gr\x94\xe1" "e"));  // Jürgen Größe
+    auto second = ledger.value()->book(sample("B"));
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(second.value(), first.value() + 1);
+  }
+  auto entries = Ledger::readAll(path);
+  ASSERT_TRUE(entries.ok());
+  ASSERT_EQ(entries->size(), 2u);
+  const auto& e = entries->front();
+  EXPECT_EQ(e.payeeName, "Jürgen Größe");
+  EXPECT_EQ(e.amountDm, 1234567);
+  EXPECT_EQ(e.amountPf, 5);
+  EXPECT_EQ(e.confirmation, "TAN");
+  EXPECT_EQ(e.outcome, "ausgeführt");
+  EXPECT_EQ(e.bankCode, "50040000");
+  EXPECT_EQ(e.bookedAt.size(), 24u) << e.bookedAt;
+  EXPECT_EQ(e.bookedAt.back(), 'Z');
+}
+
+TEST(Ledger, MissingFileIsAnEmptyLedgerAndForeignFilesAreRefused) {
+  test::TemporaryDirectory directory;
+  auto none = Ledger::readAll(directory.path() / "nichts.sqlite");
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+
+  const auto garbage = directory.path() / "garbage.sqlite";
+  std::ofstream(garbage) << "Dies ist keine Datenbank, sondern ein Brief.";
+  EXPECT_EQ(Ledger::open(garbage).status().code(), ErrorCode::Ledger);
+  EXPECT_EQ(Ledger::readAll(garbage).status().code(), ErrorCode::Ledger);
+  std::ifstream check(garbage);
+  std::string content((std::istreambuf_iterator<char>(check)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "Dies ist keine Datenbank, sondern ein Brief.") << "a foreign file stays untouched";
+
+  EXPECT_EQ(Ledger::open(directory.path() / "kein" / "verzeichnis.sqlite").status().code(), ErrorCode::Ledger);
+}
+
+TEST(Ledger, ANewerFormatIsNotMisread) {
+  test::TemporaryDirectory directory;
+  const auto path = directory.path() / "ledger.sqlite";
+  ASSERT_TRUE(Ledger::open(path).ok());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  auto opened = Ledger::open(path);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.status().message().find("neuer"), std::string::npos);
+  EXPECT_FALSE(Ledger::readAll(path).ok());
+}
+
+TEST(Ledger, ConcurrentBookingsLoseNothing) {
+  test::TemporaryDirectory directory;
+  const auto path = directory.path() / "ledger.sqlite";
+  auto shared = Ledger::open(path);
+  auto second = Ledger::open(path);  // another process's connection to the same file
+  ASSERT_TRUE(shared.ok() && second.ok());
+  constexpr int kThreads = 8;
+  constexpr int kEach = 10;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Ledger& ledger = t % 2 ? *shared.value() : *second.value();
+      for (int i = 0; i < kEach; ++i) EXPECT_TRUE(ledger.book(sample("T" + std::to_string(t))).ok());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  auto entries = Ledger::readAll(path);
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(entries->size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+LedgerEntry tricky() {
+  LedgerEntry e;
+  e.number = 7;
+  e.bookedAt = "2024-01-02T03:04:05.006Z";
+  e.session = "ab";
+  e.debitAccount = "9999999";
+  e.payeeName = "Meier, \"Hans\" & Söhne";
+  e.bankCode = "50040000";
+  e.payeeAccount = "507293";
+  e.amountDm = 1000;
+  e.amountPf = 5;
+  e.purpose1 = "a\\b\tc";
+  e.purpose2 = std::string("zeile\nzwei\x01");
+  e.confirmation = "PIN";
+  e.outcome = "ausgeführt";
+  return e;
+}
+
+TEST(LedgerFormat, CsvQuotesWhatNeedsIt) {
+  const std::string csv = formatCsv({tricky()});
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "number,booked_at,session,debit_account,payee_name,bank_code,payee_account,amount_dm,amount_pf,purpose1,"
+            "purpose2,confirmation,outcome");
+  EXPECT_NE(csv.find(",\"Meier, \"\"Hans\"\" & Söhne\",50040000,507293,1000,5,a\\b\tc,\"zeile\nzwei\x01\",PIN,ausgeführt\n"),
+            std::string::npos)
+      << csv;
+}
+
+TEST(LedgerFormat, JsonEscapesStringsAndKeepsNumbers) {
+  const std::string json = formatJson({tricky()});
+  EXPECT_NE(json.find("\"payee_name\": \"Meier, \\\"Hans\\\" & Söhne\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"purpose1\": \"a\\\\b\\tc\""), std::string::npos);
+  EXPECT_NE(json.find("\"purpose2\": \"zeile\\nzwei\\u0001\""), std::string::npos);
+  EXPECT_NE(json.find("\"amount_dm\": 1000, \"amount_pf\": 5"), std::string::npos);
+  EXPECT_EQ(formatJson({}), "[]\n");
+}
+
+TEST(LedgerFormat, TableIsForPeople) {
+  EXPECT_EQ(formatTable({}), "Keine Buchungen.\n");
+  const std::string table = formatTable({tricky()});
+  EXPECT_NE(table.find("1.000,05 DM"), std::string::npos);
+  EXPECT_NE(table.find("Meier, \"Hans\" & Söhne"), std::string::npos);
+  EXPECT_EQ(table.find('\x01'), std::string::npos) << "no control bytes reach the terminal";
+  EXPECT_EQ(table.find('\t'), std::string::npos);
+  EXPECT_EQ(formatAmount(0, 1), "0,01 DM");
+  EXPECT_EQ(formatAmount(9999999999, 99), "9.999.999.999,99 DM");
+}
+
+}  // namespace
+}  // namespace datexj

@@ -1,0 +1,213 @@
+// The datexj program end to end: sessions through --stdio and --listen,
+// the default files, signals, the command line.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "cept/cp850_literal.h"
+#include "datexj/ledger.h"
+#include "datexj/testing/key_client.h"
+#include "test_support.h"
+
+namespace datexj {
+namespace {
+
+using namespace cept::literals;
+using test::runDatexj;
+
+struct StdioFixture : ::testing::Test {
+  test::TemporaryDirectory directory;
+  std::string ledger = (directory.path() / "ledger.sqlite").string();
+  std::vector<std::string> environment = {"XDG_DATA_HOME=" + (directory.path() / "data").string(),
+                                          "XDG_CONFIG_HOME=" + (directory.path() / "config").string()};
+
+  std::unique_ptr<testing::StdioClient> dial(std::vector<std::string> arguments = {}) {
+    arguments.push_back("--ledger");
+    arguments.push_back(ledger);
+    auto client = testing::StdioClient::spawn(testing::datexjProgram(), arguments, environment);
+    EXPECT_TRUE(client.ok()) << client.status().message();
+    if (!client.ok()) return nullptr;
+    auto welcome = client.value()->connect();
+    EXPECT_TRUE(welcome.ok()) << welcome.status().message();
+    return std::move(client).value();
+  }
+
+  std::vector<LedgerEntry> entries() {
+    auto read = Ledger::readAll(ledger);
+    EXPECT_TRUE(read.ok()) << read.status().message();
+    return read.ok() ? read.value() : std::vector<LedgerEntry>{};
+  }
+};
+
+TEST_F(StdioFixture, ConsoleProgramBooksThroughStandardInputAndOutput) {
+  auto client = dial();
+  ASSERT_TRUE(client);
+  std::string result;
+  const Status played = test::playConsoleProgram(*client, &result);
+  ASSERT_TRUE(played.ok()) << played.message();
+  EXPECT_NE(result.find("ausgef\x19\x48uhrt"), std::string::npos);
+  ASSERT_TRUE(client->play("^").ok());
+  EXPECT_EQ(test::countDcts(client->received()), client->keysSent() + 1);
+  EXPECT_EQ(client->hangUp(), 0);
+
+  const auto booked = entries();
+  ASSERT_EQ(booked.size(), 1u);
+  EXPECT_EQ(booked[0].payeeName, "Hans Meierhof");
+  EXPECT_EQ(booked[0].amountDm, 100);
+  EXPECT_EQ(booked[0].amountPf, 25);
+  EXPECT_EQ(booked[0].purpose1, "Rnr.: 123/95");
+  EXPECT_EQ(booked[0].confirmation, "TAN");
+  EXPECT_EQ(booked[0].session.size(), 16u);
+}
+
+TEST_F(StdioFixture, WindowProgramBooksSeveralTransfersAtModemSpeedToo) {
+  auto client = dial({"--baud", "1000000"});
+  ASSERT_TRUE(client);
+  const std::vector<test::TransferFields> transfers = {
+      {"111", "Änne Öztürk"_cp850, "12", "3", "Erste", ""},
+      {"222", "Zweiter", "0", "99", "Zweite", "mit Ümlaut"_cp850},
+      {"333", "Dritter", "1000", "", "Dritte", ""},
+  };
+  // The third transfer has no Pf: its purpose then runs into the Pf field
+  // and is refused there, so only two transfers are booked.
+  const Status played = test::playWindowProgram(*client, transfers);
+  ASSERT_TRUE(played.ok()) << played.message();
+  EXPECT_EQ(client->hangUp(), 0);
+  const auto booked = entries();
+  ASSERT_EQ(booked.size(), 2u);
+  EXPECT_EQ(booked[0].payeeName, "Änne Öztürk");
+  EXPECT_EQ(booked[0].amountPf, 3);
+  EXPECT_EQ(booked[1].purpose2, "mit Ümlaut");
+  EXPECT_EQ(booked[1].amountDm, 0);
+}
+
+TEST_F(StdioFixture, ALineDroppedBeforeTheConfirmingKeyBooksNothing) {
+  const std::string confirm = std::string(test::kLoginAccount) + test::kLoginPin;
+  const std::string upToConfirmation = std::string("*38900#^363#^") + confirm + "^31#^507293#^Hans#^1#^00^Z#^#^#^#^";
+  for (const int signal : {0, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    auto client = dial();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->play(upToConfirmation + confirm + "^").ok());
+    signal == 0 ? client->hangUp() : client->kill(signal);
+    EXPECT_TRUE(entries().empty());
+  }
+  // Cut right after the confirming key has been answered: booked, once.
+  auto client = dial();
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->play(upToConfirmation + confirm + "#^").ok());
+  client->kill(SIGKILL);
+  EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST_F(StdioFixture, DefaultLedgerLivesInAPrivateXdgDirectoryAndPrints) {
+  auto client = testing::StdioClient::spawn(testing::datexjProgram(), {}, environment);
+  ASSERT_TRUE(client.ok());
+  ASSERT_TRUE(client.value()->connect().ok());
+  ASSERT_TRUE(test::playConsoleProgram(*client.value()).ok());
+  EXPECT_EQ(client.value()->hangUp(), 0);
+
+  const auto folder = directory.path() / "data" / "kvtdemo";
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::exists(folder / "ledger.sqlite"));
+
+  const auto table = runDatexj({"ledger"}, environment);
+  EXPECT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_NE(table.out.find("Hans Meierhof"), std::string::npos);
+  EXPECT_NE(table.out.find("100,25 DM"), std::string::npos);
+  const auto json = runDatexj({"ledger", "--json"}, environment);
+  EXPECT_NE(json.out.find("\"payee_account\": \"507293\""), std::string::npos) << json.out;
+  const auto csv = runDatexj({"ledger", "--csv"}, environment);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
+}
+
+TEST_F(StdioFixture, AccountsAddedByTheUserTakeOverFromTheShippedFile) {
+  const auto added = runDatexj({"account", "add", "4711", "--holder", "Jürgen Groß"}, environment, "13579\n24680 11223\n");
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  const auto own = directory.path() / "data" / "kvtdemo" / "datexj-accounts.txt";
+  ASSERT_TRUE(std::filesystem::exists(own));
+  std::ifstream file(own);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("13579"), std::string::npos);
+  EXPECT_EQ(text.find("24680"), std::string::npos);
+
+  const auto list = runDatexj({"account", "list"}, environment);
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_NE(list.out.find("9999999"), std::string::npos) << "seeded from the shipped file";
+  EXPECT_NE(list.out.find("Jürgen Groß"), std::string::npos);
+
+  const auto prefix = runDatexj({"account", "add", "47"}, environment, "13579\n");
+  EXPECT_EQ(prefix.exitCode, 4);
+  EXPECT_NE(prefix.err.find("beginnen gleich"), std::string::npos) << prefix.err;
+  std::ifstream again(own);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), text);
+
+  // The new account logs in and confirms with its TAN.
+  auto client = dial();
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->play("*38900#^363#^471113579^31#^1#^N#^5#^00^Z#^#^#^#^471124680#^").ok());
+  client->hangUp();
+  const auto booked = entries();
+  ASSERT_EQ(booked.size(), 1u);
+  EXPECT_EQ(booked[0].debitAccount, "4711");
+}
+
+TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
+  test::TemporaryDirectory directory;
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{"--bogus"}, 2, "Unbekannte Angabe"},
+      {{}, 2, "Betriebsart"},
+      {{"--listen", "127.0.0.1:99999"}, 2, "Ungültige Adresse"},
+      {{"--stdio", "--accounts", "/nonexistent/konten.txt"}, 3, "Kontendatei"},
+      {{"--stdio", "--ledger", "/nonexistent/dir/ledger.sqlite"}, 5, "Hauptbuch"},
+      {{"account", "add", "12x"}, 4, "Ziffern"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runDatexj(c.arguments, {"XDG_DATA_HOME=" + directory.path().string()}, "11111\n");
+    EXPECT_EQ(run.exitCode, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+  const auto help = runDatexj({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Rückgabewerte"), std::string::npos);
+}
+
+TEST(Program, ListeningServiceStopsCleanlyOnSignals) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    test::TemporaryDirectory directory;
+    const auto ledger = directory.path() / "ledger.sqlite";
+    test::ListeningService service({"--ledger", ledger.string()}, {"XDG_DATA_HOME=" + directory.path().string()});
+    ASSERT_NE(service.port(), 0);
+
+    auto booking = testing::TcpClient::open("127.0.0.1", service.port());
+    auto waiting = testing::TcpClient::open("127.0.0.1", service.port());
+    ASSERT_TRUE(booking.ok() && waiting.ok());
+    ASSERT_TRUE(booking.value()->connect().ok());
+    ASSERT_TRUE(waiting.value()->connect().ok());
+    ASSERT_TRUE(test::playConsoleProgram(*booking.value()).ok());
+    ASSERT_TRUE(waiting.value()->play("*38900#^363#^").ok());
+
+    EXPECT_EQ(service.stop(signal), 0) << service.errors();
+    EXPECT_NE(service.errors().find("Dienst beendet"), std::string::npos);
+    EXPECT_FALSE(waiting.value()->play("9^").ok()) << "the session was closed";
+
+    auto entries = Ledger::readAll(ledger);
+    ASSERT_TRUE(entries.ok());
+    EXPECT_EQ(entries->size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace datexj
