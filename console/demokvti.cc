@@ -1,0 +1,147 @@
+// demokvti: the smallest complete use of the decoder library. It opens the
+// decoder, dials the service, plays one transfer from the bank's test account,
+// keeps the text of the resulting page in "DEMO001.TXT" and hangs up.
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "cept/cp850_literal.h"
+#include "console/console_output.h"
+#include "console/key_wait.h"
+#include "decoder/key_sequence.h"
+#include "decoder/kvtapi.h"
+#include "settings/store.h"
+
+namespace {
+
+using namespace cept::literals;
+
+constexpr const char* kDecoderPath = "E:\\KAVREL\\KAVREL.EXE";
+constexpr const char* kCaptureFile = "DEMO001.TXT";
+
+char errorText[256];
+char pageText[1024];
+console::ConsoleOutput* out = nullptr;
+
+void show(const char* cp850) {
+  out->write(cp850);
+  out->flush();
+}
+
+KvtCode reportDecoderError(KvtCode code) {
+  if (code == 0) return code;
+  out->write("\n*** KVTAPI.DLL-Fehler : ");
+  out->write(std::to_string(code));
+  out->write("***\n");
+  KvtGetErrorString(code, errorText, sizeof errorText);
+  out->write(errorText);
+  out->flush();
+  return code;
+}
+
+void play(const char* keys) {
+  decoder::sendKeySequence(keys, [](const char* character) { show(character); });
+}
+
+// The scenario's settings. The PINs live here only while the scenario runs
+// and are wiped afterwards.
+struct ScenarioSettings {
+  std::string loginAccount;
+  std::array<char, 64> loginPin{};
+  std::string confirmAccount;
+  std::array<char, 64> confirmPin{};
+
+  ~ScenarioSettings() {
+    sodium_memzero(loginPin.data(), loginPin.size());
+    sodium_memzero(confirmPin.data(), confirmPin.size());
+  }
+};
+
+bool readSettings(ScenarioSettings& s) {
+  std::unique_ptr<settings::Store> store;
+  settings::Status status = settings::Store::open(store);
+  if (status.ok()) status = store->value("loginAccount", s.loginAccount);
+  if (status.ok()) status = store->pin("loginPin", s.loginPin);
+  if (status.ok()) status = store->value("confirmAccount", s.confirmAccount);
+  if (status.ok()) status = store->pin("confirmPin", s.confirmPin);
+  if (status.ok()) return true;
+  out->write("\n*** Einstellungen: "_cp850);
+  out->write(status.message());
+  out->write(" ***\n");
+  out->flush();
+  return false;
+}
+
+void playTransferScenario() {
+  out->write("\nTestkonto Commerzbank : Einzelüberweisung"_cp850);
+  out->write("\nsenden :");
+  out->flush();
+
+  ScenarioSettings s;
+  // Without its settings the scenario would type wrong data into the bank's
+  // pages; it ends here instead, like after a capture file it cannot open.
+  if (!readSettings(s)) return;
+
+  play("*38900#^3^6^3^#^");
+  play(s.loginAccount.c_str());
+  play("^");
+  decoder::sendKeySequence(s.loginPin.data());
+  play("^3^1^#^");
+
+  std::FILE* file = std::fopen(kCaptureFile, "w");
+  if (file == nullptr) return;
+
+  play("507293#^Hans Meierhof#^100#^25^");
+  play("Rnr.: 123/95#^vom : 12.01.95#^#^");
+  play("#^");
+  play(s.confirmAccount.c_str());
+  play("^");
+  decoder::sendKeySequence(s.confirmPin.data());
+  play("^#^");
+
+  show("\nSeiteninhalt einlesen\n");
+  reportDecoderError(KvtReadText(0, 0, 39, 23, pageText, sizeof pageText));
+  std::fwrite(pageText, 1, std::strlen(pageText), file);
+  std::fputc('\n', file);
+
+  play("9^*9#");
+  std::fflush(file);
+  std::fclose(file);
+}
+
+int run(const char* programName) {
+  show("\n*** Demo Kavrel-DLL-API ***\n");
+  KvtInitializeDLL();
+  if (reportDecoderError(KvtOpen(kDecoderPath, programName, 0)) == 0) {
+    show("\n<Taste> um die Verbindung aufzubauen");
+    console::waitForKey();
+    reportDecoderError(KvtConnect(1));
+    playTransferScenario();
+    show("\n<Taste> um die Verbindung zu beenden");
+    console::waitForKey();
+    reportDecoderError(KvtDisconnect());
+    reportDecoderError(KvtTerminate());
+    reportDecoderError(KvtClose());
+  }
+  KvtTerminateDLL();
+  show("\n*** OK ***");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    console::ConsoleOutput output;
+    out = &output;
+    return run(argc > 0 ? argv[0] : "demokvti");
+  } catch (...) {
+    return -1;
+  }
+}

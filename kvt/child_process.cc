@@ -1,0 +1,84 @@
+#include "kvt/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace kvt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool reapWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno == ECHILD)) return true;
+    if (Clock::now() >= deadline) return false;
+    ::usleep(2000);
+  }
+}
+
+}  // namespace
+
+int startChild(const ChildSetup& setup, pid_t& pid) {
+  if (setup.arguments.empty()) return EINVAL;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+
+  // A descriptor that already sits at its target number would keep its
+  // close-on-exec flag through dup2, so it is moved out of the way first.
+  std::vector<int> moved;
+  for (auto [here, there] : setup.descriptors) {
+    int source = here;
+    if (source == there) {
+      source = ::fcntl(here, F_DUPFD_CLOEXEC, 64);
+      moved.push_back(source);
+    }
+    ::posix_spawn_file_actions_adddup2(&actions, source, there);
+  }
+  if (setup.nullStdin) ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (setup.nullStdout) ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  ::posix_spawnattr_setsigmask(&attributes, &signals);
+  for (const int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM}) {
+    sigaddset(&signals, s);
+  }
+  ::posix_spawnattr_setsigdefault(&attributes, &signals);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> arguments = setup.arguments;
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const int error = setup.searchPath
+                        ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                        : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  for (const int fd : moved) ::close(fd);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  return error;
+}
+
+void endChild(pid_t pid, std::chrono::milliseconds grace) {
+  if (pid <= 0) return;
+  if (reapWithin(pid, grace)) return;
+  ::kill(pid, SIGTERM);
+  if (reapWithin(pid, std::chrono::milliseconds(2000))) return;
+  ::kill(pid, SIGKILL);
+  reapWithin(pid, std::chrono::milliseconds(5000));
+}
+
+}  // namespace kvt

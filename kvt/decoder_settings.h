@@ -1,0 +1,29 @@
+#pragma once
+// What the decoder takes from the user's settings: the drive map for OS/2
+// paths and the dial entries. Messages are UTF-8.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "settings/dial_entry.h"
+
+namespace kvt {
+
+struct SettingsError {
+  std::string message;
+};
+
+// The directory drive `letter` stands for, nullopt for the default. On a
+// store that cannot be read, *error is set.
+std::optional<std::filesystem::path> driveDirectory(char letter, SettingsError* error);
+
+// Dial entry `number` (entry 1 is the built-in service unless the settings
+// say otherwise); nullopt when it does not exist or cannot be read (then
+// *error is set).
+std::optional<settings::DialEntry> dialEntry(unsigned number, SettingsError* error);
+
+// How an entry is shown in messages and the decoder's status.
+std::string describe(const settings::DialEntry& entry);
+
+}  // namespace kvt

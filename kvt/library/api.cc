@@ -1,0 +1,252 @@
+// The decoder library: the Kvt* operations over one decoder program.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "cept/cp850.h"
+#include "cept/text_export.h"
+#include "decoder/kvtapi.h"
+#include "decoder/return_codes.h"
+#include "kvt/library/decoder_link.h"
+#include "kvt/library/decoder_path.h"
+#include "kvt/decoder_settings.h"
+#include "kvt/frame.h"
+#include "kvt/install_dirs.h"
+
+namespace {
+
+using decoder::ReturnCode;
+using decoder::toCode;
+using kvt::DecoderLink;
+using kvt::Operation;
+using kvt::Request;
+using kvt::Response;
+using namespace std::chrono_literals;
+
+// How long a request may take beyond its own time before the decoder
+// program counts as hanging.
+constexpr auto kAnswerMargin = 10s;
+constexpr auto kConnectLimit = 15s + kAnswerMargin;
+
+class Library {
+ public:
+  KvtCode initialize() {
+    std::lock_guard lock(mutex_);
+    initialized_ = true;
+    return 0;
+  }
+
+  KvtCode open(const char* path, const char* applicationName, unsigned long options) {
+    std::lock_guard lock(mutex_);
+    if (!initialized_) return fail(ReturnCode::NotInitialized);
+    if (path == nullptr || applicationName == nullptr || options != 0) return fail(ReturnCode::BadArgument);
+    if (link_) return fail(ReturnCode::AlreadyOpen);
+
+    kvt::SettingsError settingsError;
+    kvt::DecoderPathContext context;
+    context.drive = [&](char letter) { return kvt::driveDirectory(letter, &settingsError); };
+    context.defaultDriveRoot = kvt::defaultDriveRoot();
+    context.installDirectory = kvt::decoderInstallDir();
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) context.currentDirectory = cwd;
+    const kvt::ResolvedPath resolved = kvt::resolveDecoderPath(path, context);
+    if (!settingsError.message.empty()) return fail(ReturnCode::Settings, settingsError.message);
+    if (!resolved.file) return fail(ReturnCode::DecoderNotFound, "\"" + std::string(path) + "\", gesucht: " + resolved.looked);
+
+    std::shared_ptr<DecoderLink> link;
+    const kvt::LinkResult started = DecoderLink::start(*resolved.file, applicationName, link);
+    if (started.code != 0) return fail(started.code, started.detail);
+    link_ = std::move(link);
+    return 0;
+  }
+
+  KvtCode connect(unsigned short entry) {
+    if (entry == 0) return fail(ReturnCode::BadArgument);
+    Request request;
+    request.operation = Operation::Connect;
+    request.number = entry;
+    return call(request, kConnectLimit).code;
+  }
+
+  KvtCode writeText(const char* text) {
+    if (text == nullptr) return fail(ReturnCode::BadArgument);
+    Request request;
+    request.operation = Operation::Key;
+    if (std::strcmp(text, "\\#") == 0) {
+      request.keyKind = kvt::KeyKind::Send;
+    } else if (std::strcmp(text, "\\*") == 0) {
+      request.keyKind = kvt::KeyKind::Start;
+    } else if (std::strlen(text) == 1) {
+      request.keyKind = kvt::KeyKind::Character;
+      request.character = static_cast<std::uint8_t>(text[0]);
+    } else {
+      return fail(ReturnCode::BadArgument, "KvtWriteText erwartet ein Zeichen");
+    }
+    return call(request, kAnswerMargin).code;
+  }
+
+  KvtCode waitDct(unsigned short seconds) {
+    Request request;
+    request.operation = Operation::Wait;
+    request.number = seconds;
+    return call(request, std::chrono::seconds(seconds) + kAnswerMargin).code;
+  }
+
+  KvtCode readText(int row0, int col0, int row1, int col1, char* buffer, unsigned int length) {
+    if (buffer == nullptr || length == 0 || !cept::validTextArea(row0, col0, row1, col1)) {
+      return fail(ReturnCode::BadArgument);
+    }
+    Request request;
+    request.operation = Operation::ReadText;
+    request.row0 = static_cast<std::uint8_t>(row0);
+    request.col0 = static_cast<std::uint8_t>(col0);
+    request.row1 = static_cast<std::uint8_t>(row1);
+    request.col1 = static_cast<std::uint8_t>(col1);
+    const Response response = call(request, kAnswerMargin);
+    if (response.code != 0) return response.code;
+    const std::size_t copied = std::min<std::size_t>(response.text.size(), length - 1);
+    std::memcpy(buffer, response.text.data(), copied);
+    buffer[copied] = '\0';
+    return 0;
+  }
+
+  KvtCode errorString(KvtCode code, char* buffer, unsigned int length) {
+    if (buffer == nullptr || length == 0) return toCode(ReturnCode::BadArgument);
+    std::string text = decoder::returnCodeText(code);
+    {
+      std::lock_guard lock(detailsMutex_);
+      if (const auto it = details_.find(code); it != details_.end() && !it->second.empty()) {
+        text += " (" + it->second + ")";
+      }
+    }
+    const std::size_t copied = std::min<std::size_t>(text.size(), length - 1);
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+    return 0;
+  }
+
+  KvtCode disconnect() {
+    Request request;
+    request.operation = Operation::Disconnect;
+    return call(request, kAnswerMargin).code;
+  }
+
+  KvtCode terminate() {
+    Request request;
+    request.operation = Operation::Terminate;
+    const Response response = call(request, kAnswerMargin);
+    return response.code;
+  }
+
+  KvtCode close() {
+    std::shared_ptr<DecoderLink> link;
+    {
+      std::lock_guard lock(mutex_);
+      if (!initialized_) return fail(ReturnCode::NotInitialized);
+      link = std::move(link_);
+    }
+    if (!link) return fail(ReturnCode::NotOpened);
+    link->close();
+    return 0;
+  }
+
+  KvtCode terminateLibrary() {
+    std::shared_ptr<DecoderLink> link;
+    {
+      std::lock_guard lock(mutex_);
+      if (!initialized_) return fail(ReturnCode::NotInitialized);
+      initialized_ = false;
+      link = std::move(link_);
+    }
+    if (link) link->close();
+    return 0;
+  }
+
+ private:
+  Response call(const Request& request, std::chrono::milliseconds limit) {
+    std::shared_ptr<DecoderLink> link;
+    {
+      std::lock_guard lock(mutex_);
+      if (!initialized_) return failed(ReturnCode::NotInitialized);
+      if (!link_) return failed(ReturnCode::NotOpened);
+      link = link_;
+    }
+    Response response = link->call(request, limit);
+    if (response.code != 0) fail(response.code, response.text);
+    return response;
+  }
+
+  Response failed(ReturnCode code) { return {0, fail(code), {}}; }
+
+  // Records the detail of the latest failure with this code for
+  // KvtGetErrorString.
+  KvtCode fail(ReturnCode code, const std::string& detail = {}) { return fail(toCode(code), detail); }
+  KvtCode fail(KvtCode code, const std::string& detail) {
+    std::lock_guard lock(detailsMutex_);
+    details_[code] = toCp850(detail);
+    return code;
+  }
+
+  // Details come as UTF-8 (paths, system messages); the texts of the
+  // interface are CP850, with '?' for what CP850 lacks.
+  static std::string toCp850(const std::string& utf8) {
+    if (auto converted = cept::cp850::fromUtf8(utf8)) return *converted;
+    std::string out;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+      const auto codePoint = cept::cp850::decodeUtf8(utf8, pos);
+      if (!codePoint) {
+        ++pos;
+        out.push_back('?');
+        continue;
+      }
+      const auto byte = cept::cp850::fromUnicode(*codePoint);
+      out.push_back(byte ? static_cast<char>(*byte) : '?');
+    }
+    return out;
+  }
+
+  std::mutex mutex_;
+  bool initialized_ = false;
+  std::shared_ptr<DecoderLink> link_;
+  std::mutex detailsMutex_;  // taken after mutex_, never before
+  std::map<KvtCode, std::string> details_;
+};
+
+// Never destroyed: a program may end while a decoder call is still running
+// in another thread; the decoder program ends by itself when its socket
+// closes with the process.
+Library& library() {
+  static Library* instance = new Library;
+  return *instance;
+}
+
+}  // namespace
+
+extern "C" {
+
+KvtCode KvtInitializeDLL(void) { return library().initialize(); }
+KvtCode KvtOpen(const char* decoderPath, const char* applicationName, unsigned long options) {
+  return library().open(decoderPath, applicationName, options);
+}
+KvtCode KvtConnect(unsigned short entry) { return library().connect(entry); }
+KvtCode KvtWriteText(const char* text) { return library().writeText(text); }
+KvtCode KvtWaitDCT(unsigned short seconds) { return library().waitDct(seconds); }
+KvtCode KvtReadText(int row0, int col0, int row1, int col1, char* buffer, unsigned int length) {
+  return library().readText(row0, col0, row1, col1, buffer, length);
+}
+KvtCode KvtGetErrorString(KvtCode code, char* buffer, unsigned int length) {
+  return library().errorString(code, buffer, length);
+}
+KvtCode KvtDisconnect(void) { return library().disconnect(); }
+KvtCode KvtTerminate(void) { return library().terminate(); }
+KvtCode KvtClose(void) { return library().close(); }
+KvtCode KvtTerminateDLL(void) { return library().terminateLibrary(); }
+
+}  // extern "C"

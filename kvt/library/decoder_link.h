@@ -1,0 +1,67 @@
+#pragma once
+// The library's end of one running decoder program: the child process, the
+// socket to it, and a reader thread that hands each response to the thread
+// that waits for it. Requests may come from any thread and may overlap (a
+// hang-up from one thread while another waits for a page).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "kvt/frame.h"
+
+namespace kvt {
+
+struct LinkResult {
+  std::uint16_t code = 0;
+  std::string detail;
+};
+
+class DecoderLink {
+ public:
+  // Starts the decoder program and greets it; the link is ready on success.
+  static LinkResult start(const std::filesystem::path& program, const std::string& applicationName,
+                          std::shared_ptr<DecoderLink>& link);
+  ~DecoderLink();
+  DecoderLink(const DecoderLink&) = delete;
+  DecoderLink& operator=(const DecoderLink&) = delete;
+
+  // Sends the request and waits for its response at most `limit`. A link
+  // that is closed or whose program died answers DecoderLost or Interrupted.
+  Response call(Request request, std::chrono::milliseconds limit);
+
+  // Ends the link: pending calls return Interrupted, the program is asked to
+  // end (it ends by itself when its socket closes) and is reaped.
+  void close();
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  DecoderLink(int socket, pid_t pid);
+  void readLoop();
+  void reap();
+
+  int socket_;
+  pid_t pid_;
+  std::thread reader_;
+
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::map<std::uint32_t, std::optional<Response>> pending_;
+  std::uint32_t nextId_ = 1;
+  bool lost_ = false;    // the program ended or the socket broke
+  bool closing_ = false;
+  std::mutex closeMutex_;
+  bool closed_ = false;
+};
+
+}  // namespace kvt

@@ -1,0 +1,175 @@
+// The decoder library, the decoder program and a service, end to end.
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "cept/cp850_literal.h"
+#include "decoder/key_sequence.h"
+#include "decoder/kvtapi.h"
+#include "decoder/return_codes.h"
+#include "stack_fixture.h"
+
+namespace {
+
+using decoder::ReturnCode;
+using decoder::toCode;
+using testing_support::StackTest;
+using namespace cept::literals;
+
+std::string screenText() {
+  char page[1024];
+  std::memset(page, 0, sizeof page);
+  EXPECT_EQ(KvtReadText(0, 0, 39, 23, page, sizeof page), 0);
+  return page;
+}
+
+std::string scriptedHost(const std::string& script) {
+  return std::string("exec:") + KVT_SCRIPTED_HOST + " " + script + ";sync=dct";
+}
+
+void openAndConnect(unsigned short entry) {
+  ASSERT_EQ(KvtInitializeDLL(), 0);
+  ASSERT_EQ(KvtOpen("E:\\KAVREL\\KAVREL.EXE", "stack_test", 0), 0) << testing_support::errorText(4);
+  ASSERT_EQ(KvtConnect(entry), 0) << testing_support::errorText(7);
+}
+
+TEST_F(StackTest, TheConsoleTransferIsBookedAndShownAsExecuted) {
+  openAndConnect(1);
+  decoder::sendKeySequence("*38900#^3^6^3^#^");
+  decoder::sendKeySequence("9999999");
+  decoder::sendKeySequence("^");
+  decoder::sendKeySequence("60817");
+  decoder::sendKeySequence("^3^1^#^");
+  decoder::sendKeySequence("507293#^Hans Meierhof#^100#^25^");
+  decoder::sendKeySequence("Rnr.: 123/95#^vom : 12.01.95#^#^");
+  decoder::sendKeySequence("#^");
+  decoder::sendKeySequence("507293");
+  decoder::sendKeySequence("^");
+  decoder::sendKeySequence("30472");
+  decoder::sendKeySequence("^#^");
+  const std::string page = screenText();
+  EXPECT_NE(page.find("ausgeführt"_cp850), std::string::npos) << page;
+  EXPECT_NE(page.find("Hans Meierhof"), std::string::npos) << page;
+  EXPECT_EQ(page.size(), 983u);
+  decoder::sendKeySequence("9^*9#");
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtTerminate(), 0);
+  EXPECT_EQ(KvtClose(), 0);
+}
+
+TEST_F(StackTest, AWaitEndsWithThePageOfTheLastKeyNotAnEarlierOne) {
+  setDialEntry(2, scriptedHost("dct,late:300"));
+  openAndConnect(2);
+  EXPECT_EQ(KvtWriteText("1"), 0);
+  EXPECT_EQ(KvtWriteText("2"), 0);
+  EXPECT_EQ(KvtWaitDCT(15), 0);
+  EXPECT_NE(screenText().find("12!"), std::string::npos) << "the wait returned before the second key's page";
+  EXPECT_EQ(KvtWaitDCT(15), 0) << "no key since the last wait: at once";
+}
+
+TEST_F(StackTest, WaitsEndWithTimeoutOrLineLossCodes) {
+  setDialEntry(2, scriptedHost("silent"));
+  setDialEntry(3, scriptedHost("dct,hangup"));
+  setDialEntry(4, scriptedHost("halfpage"));
+  openAndConnect(2);
+  EXPECT_EQ(KvtWriteText("1"), 0);
+  EXPECT_EQ(KvtWaitDCT(1), toCode(ReturnCode::Timeout));
+  ASSERT_EQ(KvtDisconnect(), 0);
+
+  ASSERT_EQ(KvtConnect(3), 0);
+  KvtWriteText("1");
+  EXPECT_EQ(KvtWaitDCT(15), 0);
+  KvtWriteText("2");
+  EXPECT_EQ(KvtWaitDCT(15), toCode(ReturnCode::LineLost));
+  EXPECT_NE(screenText().find("Testdienst"), std::string::npos) << "the last page stays readable";
+  EXPECT_EQ(KvtWriteText("3"), toCode(ReturnCode::LineLost)) << "a lost line types nothing";
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtWaitDCT(15), toCode(ReturnCode::NotConnected));
+
+  ASSERT_EQ(KvtConnect(4), 0);
+  KvtWriteText("1");
+  EXPECT_EQ(KvtWaitDCT(15), toCode(ReturnCode::LineLost));
+  EXPECT_EQ(KvtClose(), 0);
+}
+
+TEST_F(StackTest, ThreeThreadsShareOneConnectionAndAHangUpEndsAPendingWait) {
+  setDialEntry(2, scriptedHost("dct,silent"));
+  std::thread([] { openAndConnect(2); }).join();
+  std::atomic<KvtCode> waited{0xFFFF};
+  std::thread typist([&] {
+    EXPECT_EQ(KvtWriteText("1"), 0);
+    EXPECT_EQ(KvtWaitDCT(15), 0);
+    EXPECT_EQ(KvtWriteText("2"), 0);
+    waited = KvtWaitDCT(15);  // the host stays silent: only the hang-up ends it
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  std::thread([] {
+    EXPECT_EQ(KvtDisconnect(), 0);
+    EXPECT_EQ(KvtTerminate(), 0);
+    EXPECT_EQ(KvtClose(), 0);
+  }).join();
+  typist.join();
+  EXPECT_EQ(waited.load(), toCode(ReturnCode::Interrupted));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(StackTest, FaultsGiveClearCodesAndTexts) {
+  ASSERT_EQ(KvtOpen("E:\\KAVREL\\KAVREL.EXE", "t", 0), toCode(ReturnCode::NotInitialized));
+  ASSERT_EQ(KvtInitializeDLL(), 0);
+  EXPECT_EQ(KvtConnect(1), toCode(ReturnCode::NotOpened));
+  EXPECT_EQ(KvtClose(), toCode(ReturnCode::NotOpened));
+  EXPECT_EQ(KvtOpen("E:\\NIRGENDS\\KAVREL.EXE", "t", 0), toCode(ReturnCode::DecoderNotFound));
+  EXPECT_NE(testing_support::errorText(toCode(ReturnCode::DecoderNotFound)).find("NIRGENDS"), std::string::npos);
+  EXPECT_EQ(KvtOpen("KAVREL.EXE", "t", 1), toCode(ReturnCode::BadArgument));
+
+  ASSERT_EQ(KvtOpen("KAVREL.EXE", "t", 0), 0);
+  EXPECT_EQ(KvtOpen("KAVREL.EXE", "t", 0), toCode(ReturnCode::AlreadyOpen));
+  EXPECT_EQ(KvtWaitDCT(15), toCode(ReturnCode::NotConnected));
+  EXPECT_EQ(KvtWriteText("1"), toCode(ReturnCode::NotConnected));
+  char untouched[8] = "xxxxxxx";
+  EXPECT_EQ(KvtReadText(0, 0, 39, 23, untouched, sizeof untouched), toCode(ReturnCode::NoPage));
+  EXPECT_STREQ(untouched, "xxxxxxx");
+  EXPECT_EQ(KvtConnect(7), toCode(ReturnCode::NoDialEntry));
+  setDialEntry(3, "tcp:127.0.0.1:1");
+  EXPECT_EQ(KvtConnect(3), toCode(ReturnCode::LineRefused));
+  EXPECT_NE(testing_support::errorText(toCode(ReturnCode::LineRefused)).find("127.0.0.1"), std::string::npos);
+
+  ASSERT_EQ(KvtConnect(1), 0);
+  EXPECT_EQ(KvtConnect(1), toCode(ReturnCode::AlreadyConnected));
+  EXPECT_EQ(KvtReadText(0, 0, 40, 23, untouched, sizeof untouched), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtReadText(5, 0, 4, 23, untouched, sizeof untouched), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtWriteText("\xB0"), toCode(ReturnCode::CannotType));
+  EXPECT_EQ(KvtWriteText("12"), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtReadText(0, 0, 39, 23, untouched, sizeof untouched), 0);
+  EXPECT_EQ(std::strlen(untouched), 7u) << "cut to the buffer";
+  EXPECT_EQ(KvtClose(), 0);
+}
+
+TEST_F(StackTest, ErrorTextsAlwaysFitTheirBuffer) {
+  for (KvtCode code : {KvtCode{0}, KvtCode{4}, KvtCode{18}, KvtCode{999}}) {
+    char small[6];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(KvtGetErrorString(code, small, sizeof small), 0);
+    EXPECT_EQ(std::strlen(small), 5u);
+    EXPECT_FALSE(testing_support::errorText(code).empty());
+  }
+}
+
+TEST_F(StackTest, AKilledDecoderProgramGivesDecoderLostAndLeavesNothingBehind) {
+  openAndConnect(1);
+  const auto before = descendants();
+  ASSERT_FALSE(before.empty());
+  ::kill(before.front(), SIGKILL);  // the decoder program, the direct child
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(KvtWriteText("1"), toCode(ReturnCode::DecoderLost));
+  EXPECT_EQ(KvtWaitDCT(15), toCode(ReturnCode::DecoderLost));
+  EXPECT_EQ(KvtClose(), 0);
+}
+
+}  // namespace
