@@ -108,6 +108,12 @@ Result<std::string> KeyClient::type(std::string_view cp850) {
   return std::string();
 }
 
+Status KeyClient::sendRaw(std::string_view bytes, std::size_t keys) {
+  if (auto status = send(bytes); !status.ok()) return status;
+  keysSent_ += keys;
+  return {};
+}
+
 Status KeyClient::sendKey(std::string_view bytes) {
   if (auto status = send(bytes); !status.ok()) return status;
   ++keysSent_;

@@ -38,6 +38,10 @@ class KeyClient {
   // text); waits for nothing.
   Result<std::string> type(std::string_view cp850);
 
+  // Sends bytes as they are, counted as the given number of keys (for
+  // junk the notation cannot write).
+  Status sendRaw(std::string_view bytes, std::size_t keys);
+
   const std::string& received() const { return received_; }
   std::size_t keysSent() const { return keysSent_; }
   std::size_t dctsReceived() const { return dctsReceived_; }

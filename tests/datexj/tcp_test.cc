@@ -1,0 +1,116 @@
+// Many callers at once over TCP.
+
+#include "datexj/tcp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "cept/cp850_literal.h"
+#include "datexj/ledger.h"
+#include "datexj/testing/key_client.h"
+#include "test_support.h"
+
+namespace datexj {
+namespace {
+
+using namespace cept::literals;
+
+struct RunningServer {
+  test::TemporaryDirectory directory;
+  std::unique_ptr<Ledger> ledger;
+  std::unique_ptr<TcpServer> server;
+  std::thread thread;
+
+  explicit RunningServer(std::size_t maxSessions = 1000) {
+    auto opened = Ledger::open(directory.path() / "ledger.sqlite");
+    EXPECT_TRUE(opened.ok());
+    ledger = std::move(opened).value();
+    ServerConfig config;
+    config.accounts = &test::shippedAccounts();
+    config.bookkeeper = ledger.get();
+    config.maxSessions = maxSessions;
+    auto listening = TcpServer::listen(parseEndpoint("127.0.0.1:0").value(), std::move(config));
+    EXPECT_TRUE(listening.ok()) << listening.status().message();
+    server = std::move(listening).value();
+    thread = std::thread([this] { EXPECT_TRUE(server->run().ok()); });
+  }
+  ~RunningServer() {
+    server->stop();
+    thread.join();
+  }
+  std::unique_ptr<testing::TcpClient> dial() {
+    auto client = testing::TcpClient::open("127.0.0.1", server->port());
+    EXPECT_TRUE(client.ok()) << client.status().message();
+    return client.ok() ? std::move(client).value() : nullptr;
+  }
+};
+
+TEST(TcpService, ConcurrentSessionsBookingInParallelLoseNothing) {
+  RunningServer running;
+  constexpr int kSessions = 16;
+  const std::vector<test::TransferFields> transfers = {
+      {"111", "Erster Empfänger"_cp850, "1", "01", "Eins", ""},
+      {"222", "Zweiter", "22", "5", "Zwei", "b"},
+      {"333", "Dritter", "333", "33", "Drei", "c"},
+  };
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kSessions; ++i) {
+    callers.emplace_back([&, i] {
+      auto client = running.dial();
+      ASSERT_TRUE(client);
+      ASSERT_TRUE(client->connect().ok());
+      const Status played = i % 2 ? test::playWindowProgram(*client, transfers) : test::playConsoleProgram(*client);
+      EXPECT_TRUE(played.ok()) << played.message();
+      EXPECT_TRUE(client->play("^").ok());
+      EXPECT_EQ(test::countDcts(client->received()), client->keysSent() + 1);
+    });
+  }
+  // Meanwhile a caller that sends junk and hangs up in the middle of a login.
+  {
+    auto rude = running.dial();
+    ASSERT_TRUE(rude);
+    ASSERT_TRUE(rude->connect().ok());
+    ASSERT_TRUE(rude->play("*38900#^363#^999").ok());
+    ASSERT_TRUE(rude->sendRaw(std::string("\x01\x00\xff\x19\x48", 5), 3).ok());
+    ASSERT_TRUE(rude->play("^").ok());
+  }
+  for (auto& caller : callers) caller.join();
+
+  auto entries = running.ledger->entries();
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(entries->size(), static_cast<std::size_t>(kSessions / 2 * 3 + kSessions / 2));
+  std::set<std::string> sessions;
+  for (const auto& e : entries.value()) sessions.insert(e.session);
+  EXPECT_EQ(sessions.size(), static_cast<std::size_t>(kSessions)) << "one session name per caller";
+}
+
+TEST(TcpService, ACallerBeyondTheLimitGetsABusyPageAndOthersGoOn) {
+  RunningServer running(1);
+  auto first = running.dial();
+  ASSERT_TRUE(first && first->connect().ok());
+  auto second = running.dial();
+  ASSERT_TRUE(second);
+  auto busy = second->connect();
+  ASSERT_TRUE(busy.ok());
+  EXPECT_NE(busy.value().find("ausgelastet"), std::string::npos);
+  EXPECT_FALSE(second->play("#^").ok()) << "the busy line is hung up";
+  EXPECT_TRUE(test::playConsoleProgram(*first).ok());
+  auto entries = running.ledger->entries();
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(entries->size(), 1u);
+}
+
+TEST(TcpService, EndpointsDefaultToLoopback) {
+  EXPECT_EQ(parseEndpoint("20000")->host, "127.0.0.1");
+  EXPECT_EQ(parseEndpoint(":20000")->port, "20000");
+  EXPECT_EQ(parseEndpoint("[::1]:7")->host, "::1");
+  EXPECT_EQ(parseEndpoint("0.0.0.0:1")->host, "0.0.0.0");
+  for (const char* bad : {"", "host:", "host:http", "1:65536", "1:123456"}) {
+    EXPECT_EQ(parseEndpoint(bad).status().code(), ErrorCode::Usage) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace datexj
