@@ -157,7 +157,8 @@ Status Store::open(std::unique_ptr<Store>& out) {
 }
 
 Status Store::open(const StorePaths& paths, std::unique_ptr<Store>& out) {
-  if (sodium_init() < 0) {
+  static const int sodiumState = sodium_init();  // once per process, thread-safe
+  if (sodiumState < 0) {
     return {Status::Code::CryptoUnavailable, "Die Verschlüsselungsbibliothek lässt sich nicht starten."_cp850};
   }
   if (Status status = ensureDirectory(paths.directory); !status.ok()) return status;

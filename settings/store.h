@@ -57,7 +57,7 @@ class Store {
   Status drive(char letter, std::optional<std::filesystem::path>& directory) const;
 
   // Entry 1 is the built-in service when unset; any other unset entry gives
-  // Status::Code::NotSet.
+  // Status::Code::NotSet, a number outside 1–99 Status::Code::UnknownName.
   Status dialEntry(int number, DialEntry& out) const;
 
   // A user profile entry (e.g. "QMTBTX", "QMTBASEDIR"); nullopt when missing.
