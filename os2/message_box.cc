@@ -1,0 +1,136 @@
+#include "os2/message_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <vector>
+
+#include "os2/message_queue_impl.h"
+#include "os2/qt_text.h"
+#include "os2/styles.h"
+#include "os2/testing_state.h"
+#include "os2/window_registry.h"
+
+namespace {
+
+struct ButtonSpec {
+  ULONG id;
+  const char* text;
+  QMessageBox::ButtonRole role;
+};
+
+const ButtonSpec kOk{MBID_OK, "OK", QMessageBox::AcceptRole};
+const ButtonSpec kCancel{MBID_CANCEL, "Abbruch", QMessageBox::RejectRole};
+const ButtonSpec kAbort{MBID_ABORT, "Abbre&chen", QMessageBox::RejectRole};
+const ButtonSpec kRetry{MBID_RETRY, "&Wiederholen", QMessageBox::AcceptRole};
+const ButtonSpec kIgnore{MBID_IGNORE, "&Ignorieren", QMessageBox::AcceptRole};
+const ButtonSpec kYes{MBID_YES, "&Ja", QMessageBox::YesRole};
+const ButtonSpec kNo{MBID_NO, "&Nein", QMessageBox::NoRole};
+const ButtonSpec kEnter{MBID_ENTER, "&Eingabe", QMessageBox::AcceptRole};
+const ButtonSpec kHelp{MBID_HELP, "&Hilfe", QMessageBox::HelpRole};
+
+std::vector<ButtonSpec> buttonsFor(ULONG style) {
+  std::vector<ButtonSpec> buttons;
+  switch (style & 0x000F) {
+    case MB_OKCANCEL: buttons = {kOk, kCancel}; break;
+    case MB_RETRYCANCEL: buttons = {kRetry, kCancel}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {kAbort, kRetry, kIgnore}; break;
+    case MB_YESNO: buttons = {kYes, kNo}; break;
+    case MB_YESNOCANCEL: buttons = {kYes, kNo, kCancel}; break;
+    case MB_CANCEL: buttons = {kCancel}; break;
+    case MB_ENTER: buttons = {kEnter}; break;
+    case MB_ENTERCANCEL: buttons = {kEnter, kCancel}; break;
+    default: buttons = {kOk}; break;
+  }
+  if (style & MB_HELP) buttons.push_back(kHelp);
+  return buttons;
+}
+
+QMessageBox::Icon iconFor(ULONG style) {
+  switch (style & 0x00F0) {
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    case MB_ICONHAND: return QMessageBox::Critical;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+ULONG styleOfIcon(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Question: return MB_ICONQUESTION;
+    case QMessageBox::Warning: return MB_ICONEXCLAMATION;
+    case QMessageBox::Information: return MB_ICONASTERISK;
+    case QMessageBox::Critical: return MB_ICONHAND;
+    default: return MB_NOICON;
+  }
+}
+
+// The escape key answers with Cancel, else No, else the only button.
+QAbstractButton* escapeButton(const std::vector<std::pair<QPushButton*, ULONG>>& buttons) {
+  for (const ULONG id : {MBID_CANCEL, MBID_NO}) {
+    for (const auto& [button, buttonId] : buttons) {
+      if (buttonId == id) return button;
+    }
+  }
+  return buttons.size() == 1 ? buttons.front().first : nullptr;
+}
+
+}  // namespace
+
+ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG /*windowId*/, ULONG style) {
+  const auto queue = os2::detail::currentQueue();
+  if (!queue || !qobject_cast<QApplication*>(QCoreApplication::instance())) return MBID_ERROR;
+
+  QWidget* ownerWidget = os2::detail::widgetOf(owner);
+  QMessageBox box(ownerWidget ? ownerWidget->window() : nullptr);
+  box.setWindowTitle(os2::detail::fromCp850(caption ? caption : ""));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(os2::detail::fromCp850(text ? text : ""));
+  box.setIcon(iconFor(style));
+
+  std::vector<std::pair<QPushButton*, ULONG>> buttons;
+  for (const ButtonSpec& spec : buttonsFor(style)) {
+    buttons.emplace_back(box.addButton(QString::fromUtf8(spec.text), spec.role), spec.id);
+  }
+  const std::size_t defaultIndex = (style >> 8) & 0x0F;
+  box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].first);
+  box.setEscapeButton(escapeButton(buttons));
+
+  auto& testing = os2::detail::testingState();
+  if (testing.messageBoxAnswerer) {
+    QTimer::singleShot(0, &box, [&] {
+      os2::testing::MessageBoxShown shown{owner, text ? text : "", caption ? caption : "", style, {}, 0,
+                                          styleOfIcon(box.icon()), MBID_ERROR};
+      for (const auto& [button, id] : buttons) {
+        shown.buttons.push_back(id);
+        if (button == box.defaultButton()) shown.defaultButton = id;
+      }
+      // A copy: the answerer may replace itself.
+      const auto answerer = testing.messageBoxAnswerer;
+      shown.answer = answerer(shown);
+      testing.messageBoxes.push_back(shown);
+      for (const auto& [button, id] : buttons) {
+        if (id == shown.answer) {
+          button->click();
+          return;
+        }
+      }
+      if (box.escapeButton()) {
+        box.escapeButton()->click();
+      } else {
+        box.done(0);
+      }
+    });
+  }
+
+  const os2::detail::MessageQueue::ModalLoop modal(*queue);
+  box.exec();
+  for (const auto& [button, id] : buttons) {
+    if (box.clickedButton() == button) return id;
+  }
+  return MBID_ERROR;
+}

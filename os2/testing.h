@@ -1,0 +1,90 @@
+#pragma once
+// Seams for tests: what the platform did (tones, pauses, thread starts,
+// message boxes) and ways to answer and drive it without a person.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os2/dos.h"
+#include "os2/types.h"
+
+namespace os2::testing {
+
+// --- tones and pauses ------------------------------------------------------
+
+struct Beep {
+  ULONG frequency;
+  ULONG duration;
+  friend bool operator==(const Beep&, const Beep&) = default;
+};
+// Every DosBeep, oldest first (the last 1024).
+std::vector<Beep> beeps();
+void clearBeeps();
+// false: tones are recorded and timed but never played.
+void setSoundOutput(bool enabled);
+
+// Pauses (DosSleep, silent tones) take their time multiplied by this factor;
+// 0 makes them return at once.
+void setTimeScale(double factor);
+// While on, every DosSleep is recorded.
+void recordPauses(bool on);
+std::vector<ULONG> pauses();
+void clearPauses();
+
+// --- threads ---------------------------------------------------------------
+
+struct ThreadStart {
+  PFNTHREAD function;
+  ULONG argument;
+  ULONG requestedStack;
+  ULONG actualStack;
+};
+// Every DosCreateThread, oldest first (the last 256).
+std::vector<ThreadStart> threadStarts();
+void clearThreadStarts();
+
+// --- message boxes ---------------------------------------------------------
+
+struct MessageBoxShown {
+  HWND owner;
+  std::string text;     // code page 850
+  std::string caption;  // code page 850
+  ULONG style;
+  std::vector<ULONG> buttons;  // MBID_ values, in the order shown
+  ULONG defaultButton;         // MBID_ value
+  ULONG icon;                  // MB_ICON… value, MB_NOICON for none
+  ULONG answer;
+};
+
+// Answers each box from inside its modal loop, as a click on the button with
+// the returned MBID_ value (MBID_ERROR or a value without a button closes it
+// like Esc). The answerer may handle events before it returns.
+using MessageBoxAnswerer = std::function<ULONG(const MessageBoxShown&)>;
+void answerMessageBoxes(MessageBoxAnswerer answerer);
+// Answers the next boxes in turn; once the script is used up, boxes are
+// closed like Esc and recorded with the answer MBID_ERROR.
+void scriptMessageBoxAnswers(std::vector<ULONG> answers);
+// Back to boxes that wait for a person.
+void stopAnsweringMessageBoxes();
+// Boxes shown while answers were scripted, oldest first.
+std::vector<MessageBoxShown> messageBoxes();
+void clearMessageBoxes();
+
+// --- dialogs ---------------------------------------------------------------
+
+// Runs driver(dialog) inside the modal loop of each dialog once it is shown.
+// A dialog that is still open when the driver returns is dismissed with
+// DID_ERROR, so a test never waits for a person.
+void driveDialogs(std::function<void(HWND dialog)> driver);
+void stopDrivingDialogs();
+
+// --- queue and pictures ----------------------------------------------------
+
+// Handles every request queued for this thread, and what they queue in turn.
+void processPending();
+
+// Renders the window (with its children and menu) into a PNG file.
+bool saveScreenshot(HWND window, const std::string& pngPath);
+
+}  // namespace os2::testing

@@ -1,0 +1,33 @@
+#pragma once
+// What the test seams record and how they answer, shared by the parts of
+// the layer that feed them.
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "os2/testing.h"
+
+namespace os2::detail {
+
+struct TestingState {
+  std::mutex mutex;
+  std::deque<testing::Beep> beeps;
+  bool soundOutput = true;
+  double timeScale = 1.0;
+  bool recordPauses = false;
+  std::vector<ULONG> pauses;
+  std::deque<testing::ThreadStart> threadStarts;
+  // User-interface thread only:
+  testing::MessageBoxAnswerer messageBoxAnswerer;
+  std::vector<testing::MessageBoxShown> messageBoxes;
+  std::function<void(HWND)> dialogDriver;
+};
+
+TestingState& testingState();
+
+// The scaled pause that DosSleep and silent tones take.
+void pause(ULONG milliseconds);
+
+}  // namespace os2::detail

@@ -1,0 +1,65 @@
+// Every test program of the window layer runs headless: offscreen Qt, no
+// sound, pauses that take no time, and per-user files in a scratch directory.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "os2/message_queue.h"
+#include "os2/testing.h"
+#include "os2/window.h"
+
+namespace {
+
+// The offscreen platform warns about what it cannot do for a window manager;
+// that says nothing about the code under test.
+QtMessageHandler defaultHandler = nullptr;
+
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("propagateSizeHints"))) return;
+  if (defaultHandler) {
+    defaultHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
+class OffscreenEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char pattern[] = "/tmp/kvt-os2-test-XXXXXX";
+    home_ = mkdtemp(pattern);
+    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
+    defaultHandler = qInstallMessageHandler(quietMessages);
+    application_ = std::make_unique<QApplication>(argc_, argv_);
+    WinCreateMsgQueue(WinInitialize(0), 0);
+    os2::testing::setSoundOutput(false);
+    os2::testing::setTimeScale(0.0);
+  }
+
+  void TearDown() override {
+    WinDestroyMsgQueue(1);
+    application_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "kvt-test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+  std::filesystem::path home_;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
+
+}  // namespace

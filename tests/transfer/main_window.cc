@@ -1,0 +1,86 @@
+#include "tests/transfer/main_window.h"
+
+#include <fmt/format.h>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_queue.h"
+#include "os2/messages.h"
+#include "os2/resources.h"
+#include "os2/testing.h"
+#include "os2/window.h"
+#include "transfer/app_state.h"
+#include "transfer/program.h"
+#include "transfer/res/resources.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace uebpm::test {
+
+using namespace cept::literals;
+
+void resetAppState() {
+  appState.hwndFrame = 0;
+  appState.hwndClient = 0;
+  appState.hwndTransferList = 0;
+  appState.hwndStatusLog = 0;
+  appState.transferCount = 0;
+  appState.autoSend = 0;
+  appState.connected = 0;
+  clearRecord();
+}
+
+void MainWindowTest::SetUp() {
+  const HAB hab = WinInitialize(0);
+  WinCreateMsgQueue(hab, 0);
+  os2::setProgramResources(res::programResources());
+  resetAppState();
+  createMainWindow(hab);
+  ASSERT_NE(appState.hwndFrame, 0u);
+  ASSERT_NE(appState.hwndTransferList, 0u);
+  os2::testing::clearBeeps();
+  os2::testing::clearThreadStarts();
+  os2::testing::clearMessageBoxes();
+}
+
+void MainWindowTest::TearDown() {
+  os2::testing::processPending();
+  WinDestroyWindow(appState.hwndFrame);
+  os2::testing::stopAnsweringMessageBoxes();
+  os2::testing::stopDrivingDialogs();
+  os2::testing::clearMessageBoxes();
+  resetAppState();
+}
+
+void MainWindowTest::command(USHORT id) {
+  WinPostMsg(appState.hwndClient, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  os2::testing::processPending();
+}
+
+void MainWindowTest::queueTransfers(int n) {
+  TransferRecord& record = workspace.record;
+  for (int i = 0; i < n; ++i) {
+    const int number = appState.transferCount + 1;
+    copyText(record.name, sizeof record.name, fmt::format("{}{}", "Empfänger "_cp850, number));
+    copyText(record.account, sizeof record.account, fmt::format("{}", 507290 + number));
+    copyText(record.amountDM, sizeof record.amountDM, fmt::format("{}", 100 * number));
+    copyText(record.amountPf, sizeof record.amountPf, "25");
+    copyText(record.purpose1, sizeof record.purpose1, fmt::format("Rnr.: {}/95", 120 + number));
+    copyText(record.purpose2, sizeof record.purpose2, "vom : 12.01.95");
+    appendTransfer();
+  }
+}
+
+std::vector<std::string> MainWindowTest::lines(HWND list) {
+  std::vector<std::string> result;
+  const ULONG count = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
+  for (ULONG i = 0; i < count; ++i) {
+    char buffer[256];
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROMITEMINDEX(i, sizeof buffer), buffer);
+    result.emplace_back(buffer);
+  }
+  return result;
+}
+
+std::vector<std::string> MainWindowTest::transferLines() { return lines(appState.hwndTransferList); }
+
+}  // namespace uebpm::test

@@ -1,0 +1,29 @@
+#pragma once
+// A fixture with the program's real main window, driven by posted commands.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os2/types.h"
+
+namespace uebpm::test {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Posts the command as the menu would and lets the window handle it.
+  static void command(USHORT id);
+  // Queues n transfers through the record, as the entry dialog would.
+  static void queueTransfers(int n);
+  static std::vector<std::string> lines(HWND list);
+  static std::vector<std::string> transferLines();
+};
+
+// Zero state: no window, no transfers, offline.
+void resetAppState();
+
+}  // namespace uebpm::test

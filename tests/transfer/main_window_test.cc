@@ -1,0 +1,115 @@
+// The main window: two lists side by side that follow WM_SIZE, the program
+// entry's loop that ends on "E~nde" or on closing, and a screenshot.
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_queue.h"
+#include "os2/messages.h"
+#include "os2/resources.h"
+#include "os2/testing.h"
+#include "os2/testing_qt.h"
+#include "os2/window.h"
+#include "tests/transfer/main_window.h"
+#include "transfer/app_state.h"
+#include "transfer/program.h"
+#include "transfer/res/ids.h"
+#include "transfer/res/resources.h"
+
+namespace uebpm::test {
+namespace {
+
+using namespace cept::literals;
+
+SWP positionOf(HWND window) {
+  SWP position{};
+  WinQueryWindowPos(window, &position);
+  return position;
+}
+
+using MainWindow = MainWindowTest;
+
+TEST_F(MainWindow, WidthThreeHundredOneGivesTwoListsOfOneHundredFifty) {
+  WinSendMsg(appState.hwndClient, WM_SIZE, MPFROM2SHORT(640, 480), MPFROM2SHORT(301, 200));
+  const SWP left = positionOf(appState.hwndTransferList);
+  const SWP right = positionOf(appState.hwndStatusLog);
+  EXPECT_EQ(left.x, 0);
+  EXPECT_EQ(left.cx, 150);
+  EXPECT_EQ(right.x, 150);
+  EXPECT_EQ(right.cx, 150);
+  EXPECT_EQ(left.y, right.y);
+  EXPECT_EQ(left.cy, 200);
+  EXPECT_EQ(right.cy, 200);
+}
+
+TEST_F(MainWindow, OpensWithTitleAndListsThatFillTheClient) {
+  QWidget* frame = os2::testing::widgetOf(appState.hwndFrame);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo Kavrel Telvora/2"));
+  QWidget* client = os2::testing::widgetOf(appState.hwndClient);
+  const SWP left = positionOf(appState.hwndTransferList);
+  const SWP right = positionOf(appState.hwndStatusLog);
+  EXPECT_EQ(left.cx, client->width() / 2);
+  EXPECT_EQ(right.x + right.cx, client->width() / 2 * 2);
+  EXPECT_EQ(left.cy, client->height());
+  EXPECT_GE(client->width(), 600);
+
+  frame->resize(801, 500);
+  os2::testing::processPending();
+  EXPECT_EQ(positionOf(appState.hwndStatusLog).x, client->width() / 2);
+  EXPECT_EQ(positionOf(appState.hwndTransferList).cy, client->height());
+}
+
+TEST_F(MainWindow, ScreenshotWithThreeQueuedTransfers) {
+  queueTransfers(3);
+  const char* status[] = {"* Start Anwahl *", "* Verbindungsaufbau Ok *"};
+  for (const char* line : status) {
+    WinSendMsg(appState.hwndStatusLog, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(line));
+  }
+  const std::filesystem::path directory = KVT_ARTIFACT_DIR;
+  std::filesystem::create_directories(directory);
+  const auto path = directory / "uebpm-main-window.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(os2::testing::saveScreenshot(appState.hwndFrame, path.string()));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  const QIcon icon = os2::testing::widgetOf(appState.hwndFrame)->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_TRUE(icon.pixmap(64, 64).save(QString::fromStdString((directory / "uebpm-icon.png").string()), "PNG"));
+}
+
+// The whole program entry, driven from inside its own message loop.
+class ProgramEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os2::setProgramResources(res::programResources());
+    resetAppState();
+    os2::testing::clearBeeps();
+  }
+  void TearDown() override { resetAppState(); }
+};
+
+TEST_F(ProgramEntry, EndsOnTheEndCommand) {
+  QTimer::singleShot(0, [] {
+    WinPostMsg(appState.hwndClient, WM_COMMAND, MPFROMSHORT(res::kCmdDeleteLast), nullptr);
+    WinPostMsg(appState.hwndClient, WM_COMMAND, MPFROMSHORT(res::kCmdEnd), nullptr);
+  });
+  EXPECT_EQ(programEntry(), 0);
+  EXPECT_EQ(os2::testing::beeps().size(), 3u);  // the command before the end was handled
+  EXPECT_EQ(os2::testing::widgetOf(appState.hwndFrame), nullptr);
+}
+
+TEST_F(ProgramEntry, EndsWhenTheWindowIsClosed) {
+  QTimer::singleShot(0, [] { os2::testing::widgetOf(appState.hwndFrame)->close(); });
+  EXPECT_EQ(programEntry(), 0);
+  EXPECT_EQ(os2::testing::widgetOf(appState.hwndFrame), nullptr);
+}
+
+}  // namespace
+}  // namespace uebpm::test

@@ -1,0 +1,7 @@
+#include "transfer/app_state.h"
+
+namespace uebpm {
+
+AppState appState;
+
+}  // namespace uebpm

@@ -1,0 +1,62 @@
+#include "transfer/client_window.h"
+
+#include "os2/message_queue.h"
+#include "os2/messages.h"
+#include "os2/styles.h"
+#include "os2/window.h"
+#include "transfer/app_state.h"
+#include "transfer/commands.h"
+#include "transfer/res/ids.h"
+
+namespace uebpm {
+
+const char* const kClientClass = "Rahmenfenster";
+
+namespace {
+
+// Seven characters and the terminator.
+constexpr char kListFont[] = "10.Helv";
+
+HWND createList(HWND client, ULONG id) {
+  return WinCreateWindow(client, WC_LISTBOX, "", WS_VISIBLE | LS_HORZSCROLL | LS_NOADJUSTPOS, 0, 0, 0, 0, client,
+                         HWND_TOP, id, nullptr, nullptr);
+}
+
+MRESULT create(HWND window, MPARAM mp1, MPARAM mp2) {
+  WinDefWindowProc(window, WM_CREATE, mp1, mp2);
+  appState.hwndTransferList = createList(window, res::kTransferListId);
+  appState.hwndStatusLog = createList(window, res::kStatusLogId);
+  WinSetPresParam(appState.hwndTransferList, PP_FONTNAMESIZE, sizeof kListFont, const_cast<char*>(kListFont));
+  WinSetPresParam(appState.hwndStatusLog, PP_FONTNAMESIZE, sizeof kListFont, const_cast<char*>(kListFont));
+  return nullptr;
+}
+
+MRESULT size(MPARAM mp2) {
+  const LONG width = SHORT1FROMMP(mp2);
+  const LONG height = SHORT2FROMMP(mp2);
+  const LONG half = width / 2;
+  constexpr ULONG kFlags = SWP_SIZE | SWP_MOVE | SWP_SHOW;
+  WinSetWindowPos(appState.hwndTransferList, HWND_TOP, 0, 0, half, height, kFlags);
+  WinSetWindowPos(appState.hwndStatusLog, HWND_TOP, half, 0, half, height, kFlags);
+  return nullptr;
+}
+
+}  // namespace
+
+MRESULT ClientWndProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
+  switch (message) {
+    case WM_CREATE:
+      return create(window, mp1, mp2);
+    case WM_SIZE:
+      return size(mp2);
+    case WM_COMMAND:
+      return handleCommand(window, SHORT1FROMMP(mp1));
+    case WM_CLOSE:
+      WinPostMsg(window, WM_QUIT, nullptr, nullptr);
+      return nullptr;
+    default:
+      return WinDefWindowProc(window, message, mp1, mp2);
+  }
+}
+
+}  // namespace uebpm

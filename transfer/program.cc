@@ -1,0 +1,40 @@
+#include "transfer/program.h"
+
+#include "cept/cp850_literal.h"
+#include "os2/message_queue.h"
+#include "os2/styles.h"
+#include "os2/window.h"
+#include "transfer/app_state.h"
+#include "transfer/client_window.h"
+#include "transfer/res/ids.h"
+
+namespace uebpm {
+
+namespace {
+using namespace cept::literals;
+}
+
+void createMainWindow(HAB hab) {
+  WinRegisterClass(hab, kClientClass, ClientWndProc, CS_SIZEREDRAW, 0);
+  ULONG frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
+                     FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON;
+  appState.hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &frameFlags, kClientClass,
+                                          "Demo Kavrel Telvora/2"_cp850, WS_VISIBLE, 0, res::kMainWindow,
+                                          &appState.hwndClient);
+}
+
+int programEntry() {
+  const HAB hab = WinInitialize(0);
+  const HMQ queue = WinCreateMsgQueue(hab, 0);
+  createMainWindow(hab);
+
+  QMSG message{};
+  while (WinGetMsg(hab, &message, 0, 0, 0)) WinDispatchMsg(hab, &message);
+
+  WinDestroyWindow(appState.hwndFrame);
+  WinDestroyMsgQueue(queue);
+  WinTerminate(hab);
+  return 0;
+}
+
+}  // namespace uebpm

@@ -1,0 +1,15 @@
+#include "transfer/res/resources.h"
+
+#include "transfer/res/icon.h"
+#include "transfer/res/menu.h"
+
+namespace uebpm::res {
+
+const os2::ModuleResources& programResources() {
+  static const os2::MenuResource menus[] = {kMainMenu};
+  static const os2::IconResource icons[] = {kMainIcon};
+  static const os2::ModuleResources resources{menus, icons, {}};
+  return resources;
+}
+
+}  // namespace uebpm::res

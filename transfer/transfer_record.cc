@@ -1,0 +1,36 @@
+#include "transfer/transfer_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace uebpm {
+
+char* recordField(TransferRecord& record, int index) {
+  switch (index) {
+    case 0: return record.name;
+    case 1: return record.bankCode;
+    case 2: return record.account;
+    case 3: return record.amountDM;
+    case 4: return record.amountPf;
+    case 5: return record.purpose1;
+    case 6: return record.purpose2;
+    default: return nullptr;
+  }
+}
+
+std::size_t recordFieldSize(int index) {
+  constexpr std::size_t kSizes[kFieldCount] = {
+      sizeof TransferRecord::name,     sizeof TransferRecord::bankCode, sizeof TransferRecord::account,
+      sizeof TransferRecord::amountDM, sizeof TransferRecord::amountPf, sizeof TransferRecord::purpose1,
+      sizeof TransferRecord::purpose2};
+  return index >= 0 && index < kFieldCount ? kSizes[index] : 0;
+}
+
+void copyText(char* field, std::size_t size, std::string_view text) {
+  if (!field || size == 0) return;
+  const std::size_t length = std::min(text.size(), size - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+}  // namespace uebpm
