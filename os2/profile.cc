@@ -1,13 +1,26 @@
 #include "os2/profile.h"
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
-// The user profile lives in the settings store; until that store is part of
-// the build every entry reads as missing, so callers get their default.
+#include "settings/store.h"
+
 namespace {
 
-bool readUserProfile(const char* /*application*/, const char* /*key*/, std::string& /*value*/) { return false; }
+enum class Lookup { Found, Missing, StoreError };
+
+// The user profile is the profile section of the settings store, read
+// afresh on every query so that a change through kvtsettings counts at once.
+Lookup readUserProfile(const char* application, const char* key, std::string& value) {
+  std::unique_ptr<settings::Store> store;
+  if (!settings::Store::open(store).ok()) return Lookup::StoreError;
+  std::optional<std::string> stored = store->profileString(application, key);
+  if (!stored) return Lookup::Missing;
+  value = std::move(*stored);
+  return Lookup::Found;
+}
 
 }  // namespace
 
@@ -16,10 +29,18 @@ ULONG PrfQueryProfileString(HINI profile, PCSZ application, PCSZ key, PCSZ defau
   auto* out = static_cast<char*>(buffer);
   if (!out || bufferLength == 0) return 0;
   out[0] = '\0';
+  if (profile != HINI_USERPROFILE || !application || !key) return 0;
   std::string value;
-  const bool found = profile == HINI_USERPROFILE && application && key && readUserProfile(application, key, value);
-  if (!found) value = defaultValue ? defaultValue : "";
-  if (value.size() + 1 > bufferLength) return 0;
+  switch (readUserProfile(application, key, value)) {
+    case Lookup::Found:
+      break;
+    case Lookup::Missing:
+      value = defaultValue ? defaultValue : "";
+      break;
+    case Lookup::StoreError:
+      return 0;
+  }
+  if (value.size() + 1 > bufferLength || value.find('\0') != std::string::npos) return 0;
   std::memcpy(out, value.c_str(), value.size() + 1);
   return static_cast<ULONG>(value.size() + 1);
 }
