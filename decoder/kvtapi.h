@@ -41,10 +41,11 @@ KVTAPI KvtCode KvtWriteText(const char* text);
  * has arrived. Returns at once when no key was typed since the last wait. */
 KVTAPI KvtCode KvtWaitDCT(unsigned short seconds);
 
-/* Copies the page text of rows row0..row1 and columns col0..col1 (from 0,
- * inclusive) into buffer: code page 850, rows joined by a line feed, cut to
- * length - 1 bytes and always NUL-terminated. */
-KVTAPI KvtCode KvtReadText(int row0, int col0, int row1, int col1, char* buffer, unsigned int length);
+/* Copies the page text from column col0 of row row0 to column col1 of row
+ * row1 (counted from 0, inclusive; the whole page is 0, 0, 39, 23) into
+ * buffer: code page 850, rows joined by a line feed, cut to length - 1 bytes
+ * and always NUL-terminated. */
+KVTAPI KvtCode KvtReadText(int col0, int row0, int col1, int row1, char* buffer, unsigned int length);
 
 /* Puts the German text of a code into buffer, NUL-terminated within length. */
 KVTAPI KvtCode KvtGetErrorString(KvtCode code, char* buffer, unsigned int length);

@@ -238,7 +238,7 @@ KvtCode KvtOpen(const char* decoderPath, const char* applicationName, unsigned l
 KvtCode KvtConnect(unsigned short entry) { return library().connect(entry); }
 KvtCode KvtWriteText(const char* text) { return library().writeText(text); }
 KvtCode KvtWaitDCT(unsigned short seconds) { return library().waitDct(seconds); }
-KvtCode KvtReadText(int row0, int col0, int row1, int col1, char* buffer, unsigned int length) {
+KvtCode KvtReadText(int col0, int row0, int col1, int row1, char* buffer, unsigned int length) {
   return library().readText(row0, col0, row1, col1, buffer, length);
 }
 KvtCode KvtGetErrorString(KvtCode code, char* buffer, unsigned int length) {

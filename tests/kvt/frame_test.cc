@@ -46,8 +46,12 @@ TEST(Frame, RandomBytesNeverDecodeIntoNonsense) {
   for (int i = 0; i < 20000; ++i) {
     std::string packet(random() % 24, '\0');
     for (char& c : packet) c = static_cast<char>(random());
-    if (const auto r = kvt::decodeRequest(packet)) EXPECT_EQ(kvt::encode(*r), packet);
-    if (const auto r = kvt::decodeResponse(packet)) EXPECT_EQ(kvt::encode(*r), packet);
+    if (const auto r = kvt::decodeRequest(packet)) {
+      EXPECT_EQ(kvt::encode(*r), packet);
+    }
+    if (const auto r = kvt::decodeResponse(packet)) {
+      EXPECT_EQ(kvt::encode(*r), packet);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -71,6 +72,21 @@ std::vector<pid_t> StackTest::descendants() {
     }
   }
   return found;
+}
+
+std::vector<std::string> ledgerLines() {
+  std::vector<std::string> lines;
+  std::FILE* pipe = ::popen((std::string("'") + KVT_DATEXJ + "' ledger --csv").c_str(), "r");
+  if (pipe == nullptr) return lines;
+  std::string all;
+  char buffer[4096];
+  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) all.append(buffer, n);
+  ::pclose(pipe);
+  std::istringstream in(all);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
 }
 
 std::string errorText(unsigned short code) {

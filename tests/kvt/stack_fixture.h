@@ -26,6 +26,10 @@ class StackTest : public ::testing::Test {
   std::filesystem::path previousDirectory_;
 };
 
+// The service's ledger in the scratch directory, one line per booked
+// transfer (CSV without its header line).
+std::vector<std::string> ledgerLines();
+
 // The library's text for a code, as a std::string (CP850).
 std::string errorText(unsigned short code);
 

@@ -60,6 +60,11 @@ TEST_F(StackTest, TheConsoleTransferIsBookedAndShownAsExecuted) {
   EXPECT_EQ(KvtDisconnect(), 0);
   EXPECT_EQ(KvtTerminate(), 0);
   EXPECT_EQ(KvtClose(), 0);
+  const auto ledger = testing_support::ledgerLines();
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_NE(ledger[0].find(",9999999,Hans Meierhof,50040000,507293,100,25,Rnr.: 123/95,vom : 12.01.95,"),
+            std::string::npos)
+      << ledger[0];
 }
 
 TEST_F(StackTest, AWaitEndsWithThePageOfTheLastKeyNotAnEarlierOne) {
@@ -143,7 +148,7 @@ TEST_F(StackTest, FaultsGiveClearCodesAndTexts) {
   ASSERT_EQ(KvtConnect(1), 0);
   EXPECT_EQ(KvtConnect(1), toCode(ReturnCode::AlreadyConnected));
   EXPECT_EQ(KvtReadText(0, 0, 40, 23, untouched, sizeof untouched), toCode(ReturnCode::BadArgument));
-  EXPECT_EQ(KvtReadText(5, 0, 4, 23, untouched, sizeof untouched), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtReadText(0, 5, 39, 4, untouched, sizeof untouched), toCode(ReturnCode::BadArgument));
   EXPECT_EQ(KvtWriteText("\xB0"), toCode(ReturnCode::CannotType));
   EXPECT_EQ(KvtWriteText("12"), toCode(ReturnCode::BadArgument));
   EXPECT_EQ(KvtReadText(0, 0, 39, 23, untouched, sizeof untouched), 0);
