@@ -1,0 +1,192 @@
+// The console demo program end to end, over the real decoder program and
+// the built-in service.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cept/cp850_literal.h"
+#include "settings/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cept::literals;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+class DemoProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    scratch_ = fs::temp_directory_path() / ("kvt-demo-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(scratch_);
+    fs::create_directories(work());
+    ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
+    ::setenv("KVT_DECODER_LOG", (scratch_ / "decoder.log").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  fs::path work() const { return scratch_ / "work"; }
+
+  void set(const std::string& name, const std::string& value) {
+    std::unique_ptr<settings::Store> store;
+    settings::Status status = settings::Store::open(store);
+    ASSERT_TRUE(status.ok()) << status.message();
+    status = store->set(name, value);
+    ASSERT_TRUE(status.ok()) << status.message();
+  }
+
+  // Runs the program in the work directory with `keys` on its standard input
+  // and its standard output captured.
+  ProgramRun run(const std::string& keys) {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+      if (::chdir(work().c_str()) != 0) ::_exit(126);
+      ::execl(KVT_DEMOKVTI, "demokvti", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    EXPECT_EQ(::write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ::close(in[1]);
+    ProgramRun result;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  static std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  std::vector<std::string> ledger() {
+    std::vector<std::string> lines;
+    std::FILE* pipe = ::popen((std::string("'") + KVT_DATEXJ + "' ledger --csv").c_str(), "r");
+    std::string all;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) all.append(buffer, n);
+    ::pclose(pipe);
+    std::istringstream in(all);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+  }
+
+  fs::path scratch_;
+};
+
+const std::string kBanner = "\n*** Demo Kavrel-DLL-API ***\n";
+const std::string kFirstPrompt = "\n<Taste> um die Verbindung aufzubauen";
+const std::string kScenario = std::string("\nTestkonto Commerzbank : Einzelüberweisung"_cp850) + "\nsenden :";
+const std::string kSequence1 = "*38900#^3^6^3^#^9999999^^3^1^#^";  // the PIN is not echoed
+const std::string kSequences2To5 =
+    "507293#^Hans Meierhof#^100#^25^Rnr.: 123/95#^vom : 12.01.95#^#^#^507293^^#^";
+const std::string kReading = "\nSeiteninhalt einlesen\n";
+const std::string kClosing = "9^*9#";
+const std::string kSecondPrompt = "\n<Taste> um die Verbindung zu beenden";
+const std::string kOk = "\n*** OK ***";
+
+std::string errorBlock(int code) { return "\n*** KVTAPI.DLL-Fehler : " + std::to_string(code) + "***\n"; }
+
+TEST_F(DemoProgram, ARunBooksTheTransferAndCapturesTheResultPage) {
+  const ProgramRun r = run("xy");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, kBanner + kFirstPrompt + kScenario + kSequence1 + kSequences2To5 + kReading + kClosing +
+                          kSecondPrompt + kOk);
+  const std::string page = readFile(work() / "DEMO001.TXT");
+  EXPECT_EQ(page.size(), 984u) << "24 rows of 40, 23 line feeds and the closing one";
+  EXPECT_EQ(page.back(), '\n');
+  EXPECT_NE(page.find("ausgeführt"_cp850), std::string::npos) << page;
+  EXPECT_NE(page.find("Hans Meierhof"), std::string::npos);
+  const auto booked = ledger();
+  ASSERT_EQ(booked.size(), 1u);
+  EXPECT_NE(booked[0].find(",9999999,Hans Meierhof,50040000,507293,100,25,"), std::string::npos) << booked[0];
+
+  // The next run replaces the capture; an empty standard input still
+  // answers both key waits.
+  fs::resize_file(work() / "DEMO001.TXT", 3);
+  EXPECT_EQ(run("").exitCode, 0);
+  const std::string second = readFile(work() / "DEMO001.TXT");
+  EXPECT_EQ(second.size(), page.size());
+  EXPECT_NE(second.find("Auftrag Nr. 2"), std::string::npos) << second;
+  EXPECT_EQ(ledger().size(), 2u);
+}
+
+TEST_F(DemoProgram, PinsAppearNowhereInTheClear) {
+  run("xy");
+  for (const fs::path& file : {scratch_ / "decoder.log", scratch_ / "config" / "kvtdemo" / "settings.ini",
+                               scratch_ / "config" / "kvtdemo" / "secret.key", work() / "DEMO001.TXT"}) {
+    const std::string content = readFile(file);
+    EXPECT_FALSE(content.empty()) << file;
+    EXPECT_EQ(content.find("60817"), std::string::npos) << file;
+    EXPECT_EQ(content.find("30472"), std::string::npos) << file;
+  }
+}
+
+TEST_F(DemoProgram, ADecoderThatCannotBeFoundEndsTheRunAfterItsErrorBlock) {
+  fs::create_directories(scratch_ / "empty");
+  set("drive.E", (scratch_ / "empty").string());
+  const ProgramRun r = run("xy");
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_TRUE(r.output.starts_with(kBanner + errorBlock(4))) << r.output;
+  EXPECT_TRUE(r.output.ends_with(kOk));
+  EXPECT_NE(r.output.find("KAVREL.EXE"), std::string::npos) << "the text names the path looked for";
+  EXPECT_EQ(r.output.find(kFirstPrompt), std::string::npos);
+  EXPECT_FALSE(fs::exists(work() / "DEMO001.TXT"));
+}
+
+TEST_F(DemoProgram, AFailedConnectStillPlaysTheScenarioAndHangsUp) {
+  set("dial.1", "tcp:127.0.0.1:1");
+  const ProgramRun r = run("xy");
+  EXPECT_EQ(r.exitCode, 0);
+  const std::size_t connectError = r.output.find(errorBlock(7));
+  const std::size_t scenario = r.output.find(kScenario + kSequence1 + kSequences2To5 + kReading);
+  const std::size_t readError = r.output.find(errorBlock(14));
+  const std::size_t hangUpError = r.output.find(kSecondPrompt + errorBlock(8));
+  EXPECT_NE(connectError, std::string::npos) << r.output;
+  EXPECT_GT(scenario, connectError);
+  EXPECT_GT(readError, scenario);
+  EXPECT_GT(hangUpError, readError);
+  EXPECT_TRUE(r.output.ends_with(kOk));
+  EXPECT_EQ(readFile(work() / "DEMO001.TXT"), "\n") << "an untouched page buffer gives only the line end";
+  EXPECT_TRUE(ledger().empty());
+}
+
+TEST_F(DemoProgram, ACaptureFileThatCannotBeWrittenEndsTheScenarioSilently) {
+  fs::create_directories(work() / "DEMO001.TXT");  // a directory cannot be opened for writing
+  const ProgramRun r = run("xy");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, kBanner + kFirstPrompt + kScenario + kSequence1 + kSecondPrompt + kOk);
+  EXPECT_TRUE(ledger().empty());
+}
+
+}  // namespace
