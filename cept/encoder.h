@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "cept/size.h"
+
 namespace cept {
 
 enum class Colour : std::uint8_t { Black, Red, Green, Yellow, Blue, Magenta, Cyan, White };
-enum class Size : std::uint8_t { Normal, DoubleHeight, DoubleWidth, DoubleSize };
 
 class Encoder {
  public:

@@ -1,0 +1,40 @@
+#include "cept/screen.h"
+
+#include <algorithm>
+
+namespace cept {
+
+void Screen::clearRow(int row) {
+  static constexpr std::array<Cell, kColumns> kBlankRow{};
+  std::ranges::copy(kBlankRow, this->row(row).begin());
+  setRowBackground(row, kNoRowBackground);
+}
+
+void Screen::reset() {
+  for (int r = 0; r < kRows; ++r) clearRow(r);
+  protected_.fill(false);
+  screenBackground_ = kBlack;
+  twentyRows_ = false;
+  palette_ = Palette{};
+  drcs_.clear();
+  cursor_ = Cursor{};
+}
+
+void Screen::scroll(int first, int last, int count) {
+  if (first < 0 || last >= kRows || first > last || count == 0) return;
+  const int height = last - first + 1;
+  const int shift = std::clamp(count, -height, height);
+  auto rows = std::span(cells_).subspan(index(first, 0), static_cast<std::size_t>(height * kColumns));
+  auto backgrounds = std::span(rowBackgrounds_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(height));
+  if (shift > 0) {
+    std::shift_left(rows.begin(), rows.end(), shift * kColumns);
+    std::shift_left(backgrounds.begin(), backgrounds.end(), shift);
+    for (int r = last - shift + 1; r <= last; ++r) clearRow(r);
+  } else {
+    std::shift_right(rows.begin(), rows.end(), -shift * kColumns);
+    std::shift_right(backgrounds.begin(), backgrounds.end(), -shift);
+    for (int r = first; r < first - shift; ++r) clearRow(r);
+  }
+}
+
+}  // namespace cept

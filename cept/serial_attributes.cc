@@ -1,0 +1,213 @@
+#include "cept/serial_attributes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace cept {
+namespace {
+
+// The last mosaic character left of column: what a held attribute cell shows.
+Glyph heldMosaic(SerialAttributes::Row cells, int column) {
+  for (int c = column - 1; c >= 0; --c) {
+    const Cell& cell = cells[static_cast<std::size_t>(c)];
+    if (!cell.serialAttribute && cell.glyph.set == CharacterSet::Mosaic) return cell.glyph;
+  }
+  return kBlankGlyph;
+}
+
+}  // namespace
+
+static_assert(sizeof(Attributes) <= 16);
+
+SerialAttributes::Packed SerialAttributes::pack(const Attributes& a) {
+  Packed p;
+  std::memcpy(static_cast<void*>(&p), &a, sizeof a);
+  return p;
+}
+
+Attributes SerialAttributes::unpack(const Packed& p) {
+  Attributes a;
+  std::memcpy(static_cast<void*>(&a), &p, sizeof a);
+  return a;
+}
+
+SerialAttributes::Packed SerialAttributes::bytesOf(std::uint16_t mask) {
+  // For each Change bit, the byte of Attributes it stands for.
+  static const std::array<Packed, 9> kBytes = [] {
+    constexpr std::size_t style = offsetof(Attributes, style);
+    constexpr std::array<std::size_t, 9> kOffsets = {
+        style + offsetof(Style, foreground), style + offsetof(Style, background), offsetof(Attributes, size),
+        style + offsetof(Style, flash),      style + offsetof(Style, conceal),    style + offsetof(Style, lined),
+        style + offsetof(Style, box),        offsetof(Attributes, mosaic),        offsetof(Attributes, hold)};
+    std::array<Packed, 9> bytes{};
+    for (std::size_t bit = 0; bit < kOffsets.size(); ++bit) {
+      std::array<std::uint8_t, sizeof(Packed)> image{};
+      image[kOffsets[bit]] = 0xFF;
+      std::memcpy(static_cast<void*>(&bytes[bit]), image.data(), sizeof(Packed));
+    }
+    return bytes;
+  }();
+  Packed p;
+  for (std::size_t bit = 0; bit < kBytes.size(); ++bit) {
+    if (mask & (1u << bit)) {
+      p.low |= kBytes[bit].low;
+      p.high |= kBytes[bit].high;
+    }
+  }
+  return p;
+}
+
+void SerialAttributes::clearAll() {
+  for (int r = 0; r < kRows; ++r) clearRow(r);
+}
+
+void SerialAttributes::clearRow(int row) {
+  const auto r = static_cast<std::size_t>(row);
+  base_[r] = Attributes{};
+  stamped_[r] = 0;
+  resolved_[r] = kColumns;
+  coded_[r] = false;
+  holdInRow_[r] = false;
+}
+
+void SerialAttributes::invalidate(int row, int column) {
+  std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
+  resolved = static_cast<std::int8_t>(std::min<int>(resolved, column));
+}
+
+void SerialAttributes::clearFrom(int row, int column, Row cells) {
+  setFollowsRow(row, column, kColumns - column, true);
+  if (hasCodes(row)) {
+    for (int c = column; c < kColumns; ++c) entry(row, c) = Entry{Packed{}, Packed{}, entry(row, c).inForce};
+    invalidate(row, column);
+    return;
+  }
+  for (int c = column; c < kColumns; ++c) cells[static_cast<std::size_t>(c)].style = rowDefaults(row).style;
+}
+
+Attributes SerialAttributes::before(int row, int column, Row cells) {
+  if (column == 0 || !hasCodes(row)) return rowDefaults(row);
+  resolveTo(row, column - 1, cells);
+  return unpack(entry(row, column - 1).inForce);
+}
+
+void SerialAttributes::putCode(int row, int column, std::uint16_t mask, const Attributes& values, Row cells) {
+  const auto r = static_cast<std::size_t>(row);
+  if (!coded_[r]) {
+    coded_[r] = true;
+    const Packed base = pack(base_[r]);
+    for (int c = 0; c < kColumns; ++c) entry(row, c) = Entry{Packed{}, Packed{}, base};
+    resolved_[r] = kColumns;
+  }
+  Entry& e = entry(row, column);
+  const Packed bytes = bytesOf(mask);
+  const Packed v = pack(values);
+  e.values.low = (e.values.low & ~bytes.low) | (v.low & bytes.low);
+  e.values.high = (e.values.high & ~bytes.high) | (v.high & bytes.high);
+  e.changes.low |= bytes.low;
+  e.changes.high |= bytes.high;
+  setFollowsRow(row, column, 1, true);
+  if ((mask & kHold) && values.hold) holdInRow_[r] = true;
+  Cell& cell = cells[static_cast<std::size_t>(column)];
+  cell.serialAttribute = true;
+  cell.size = Size::Normal;
+  cell.upperHalf = false;
+  cell.rightHalf = false;
+  invalidate(row, column);
+}
+
+void SerialAttributes::putCharacter(int row, int column, bool followsRow, Row cells) {
+  setFollowsRow(row, column, 1, followsRow);
+  Cell& cell = cells[static_cast<std::size_t>(column)];
+  if (!hasCodes(row)) {
+    if (followsRow) cell.style = rowDefaults(row).style;
+    return;
+  }
+  Entry& e = entry(row, column);
+  if (!unchanged(e.changes)) {
+    e.changes = Packed{};
+    e.values = Packed{};
+    invalidate(row, column);
+  }
+  // A new mosaic changes what held attribute cells to its right show.
+  if (holdInRow_[static_cast<std::size_t>(row)] && cell.glyph.set == CharacterSet::Mosaic) invalidate(row, column + 1);
+  if (followsRow) {
+    resolveTo(row, column, cells);
+    std::memcpy(static_cast<void*>(&cell.style), &e.inForce, sizeof(Style));
+  }
+}
+
+void SerialAttributes::putRunInCodedRow(int row, int first, int count, bool followsRow, Row cells) {
+  for (int c = first; c < first + count; ++c) {
+    Entry& e = entry(row, c);
+    if (!unchanged(e.changes)) {
+      e.changes = Packed{};
+      e.values = Packed{};
+      invalidate(row, c);
+    }
+  }
+  if (holdInRow_[static_cast<std::size_t>(row)]) invalidate(row, first);
+  if (!followsRow) return;
+  // Stamps the run with the attributes of its positions: those worked out
+  // already directly, the others as they are worked out.
+  const int last = first + count - 1;
+  const int known = std::min<int>(resolved_[static_cast<std::size_t>(row)], last + 1);
+  for (int c = first; c < known; ++c) show(c, entry(row, c).inForce, cells);
+  resolveTo(row, last, cells);
+}
+
+void SerialAttributes::resolveTo(int row, int column, Row cells) {
+  std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
+  if (resolved > column) return;
+  Packed a = resolved == 0 ? pack(rowDefaults(row)) : entry(row, resolved - 1).inForce;
+  for (int c = resolved; c <= column; ++c) {
+    Entry& e = entry(row, c);
+    a.low = (a.low & ~e.changes.low) | e.values.low;
+    a.high = (a.high & ~e.changes.high) | e.values.high;
+    e.inForce = a;
+    if (followsRow(row, c)) show(c, a, cells);
+  }
+  resolved = static_cast<std::int8_t>(column + 1);
+}
+
+void SerialAttributes::show(int column, const Packed& attributes, Row cells) {
+  Cell& cell = cells[static_cast<std::size_t>(column)];
+  static_assert(offsetof(Attributes, style) == 0);
+  std::memcpy(static_cast<void*>(&cell.style), &attributes, sizeof(Style));
+  if (cell.serialAttribute) cell.glyph = unpack(attributes).hold ? heldMosaic(cells, column) : kBlankGlyph;
+}
+
+void SerialAttributes::flush(Screen& screen) {
+  for (int row = 0; row < kRows; ++row) {
+    if (resolved_[static_cast<std::size_t>(row)] < kColumns) resolveTo(row, kColumns - 1, screen.row(row));
+  }
+}
+
+void SerialAttributes::scroll(int first, int last, int count, Screen& screen) {
+  if (first < 0 || last >= kRows || first > last || count == 0) return;
+  flush(screen);
+  const int height = last - first + 1;
+  const int shift = std::clamp(count, -height, height);
+  const auto move = [&](auto& array, int perRow) {
+    auto rows = std::span(array).subspan(static_cast<std::size_t>(first * perRow), static_cast<std::size_t>(height * perRow));
+    if (shift > 0) {
+      std::shift_left(rows.begin(), rows.end(), shift * perRow);
+    } else {
+      std::shift_right(rows.begin(), rows.end(), -shift * perRow);
+    }
+  };
+  move(entries_, kColumns);
+  move(base_, 1);
+  move(stamped_, 1);
+  move(resolved_, 1);
+  move(coded_, 1);
+  move(holdInRow_, 1);
+  if (shift > 0) {
+    for (int r = last - shift + 1; r <= last; ++r) clearRow(r);
+  } else {
+    for (int r = first; r < first - shift; ++r) clearRow(r);
+  }
+}
+
+}  // namespace cept

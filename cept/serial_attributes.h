@@ -1,0 +1,129 @@
+#pragma once
+// Serial attributes along the rows. In serial mode a C1 code takes the cell
+// at the cursor and acts from there to the end of the row, or to the next
+// cell that changes the same attribute. Hosts write rows out of order, so the
+// codes stay stored with their cells and every position's attributes follow
+// from the cells to its left.
+//
+// Cells written in parallel mode keep the attributes they were stamped with;
+// all others (serial characters, attribute cells, blanks) follow the row.
+// Rows without codes cost nothing: all their positions have the row's
+// defaults. In rows with codes the attributes are worked out lazily, from
+// left to right as far as someone asks, and for whole rows on flush().
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "cept/attributes.h"
+#include "cept/cell.h"
+#include "cept/screen.h"
+
+namespace cept {
+
+class SerialAttributes {
+ public:
+  // Which attributes a serial code changes.
+  enum Change : std::uint16_t {
+    kForeground = 1 << 0,
+    kBackground = 1 << 1,
+    kSize = 1 << 2,
+    kFlash = 1 << 3,
+    kConceal = 1 << 4,
+    kLined = 1 << 5,
+    kBox = 1 << 6,
+    kMosaic = 1 << 7,
+    kHold = 1 << 8,
+  };
+
+  using Row = std::span<Cell, kColumns>;
+
+  SerialAttributes() { clearAll(); }
+
+  void clearAll();
+  // The row is blank: no codes, row defaults, everything follows the row.
+  void clearRow(int row);
+  // Blanks from column on (the caller has blanked the cells).
+  void clearFrom(int row, int column, Row cells);
+
+  // True when the row holds serial codes; without, every position has the
+  // row's defaults.
+  bool hasCodes(int row) const { return coded_[static_cast<std::size_t>(row)]; }
+  const Attributes& rowDefaults(int row) const { return base_[static_cast<std::size_t>(row)]; }
+  // The attributes for something written at column: those left of it.
+  Attributes before(int row, int column, Row cells);
+
+  // A serial code at (row, column): the cell becomes an attribute cell that
+  // sets the attributes named by mask to their values in `values`. Codes sent
+  // to the same cell one after the other add up.
+  void putCode(int row, int column, std::uint16_t mask, const Attributes& values, Row cells);
+  // A character was written at (row, column). followsRow: written in serial
+  // mode, so its colours come from the row.
+  void putCharacter(int row, int column, bool followsRow, Row cells);
+  // Characters were written at first … first+count−1, all in the same mode.
+  void putRun(int row, int first, int count, bool followsRow, Row cells) {
+    setFollowsRow(row, first, count, followsRow);
+    if (hasCodes(row)) putRunInCodedRow(row, first, count, followsRow, cells);
+  }
+
+  // Whole-row attributes (ESC 23 21): they change the row's defaults and every
+  // position's attributes, so later serial writes keep them. edit takes an
+  // Attributes&.
+  template <typename Edit>
+  void changeRow(int row, Row cells, const Edit& edit) {
+    resolveTo(row, kColumns - 1, cells);
+    edit(base_[static_cast<std::size_t>(row)]);
+    if (!hasCodes(row)) return;
+    for (int c = 0; c < kColumns; ++c) {
+      Attributes a = unpack(entry(row, c).inForce);
+      edit(a);
+      entry(row, c).inForce = pack(a);
+    }
+  }
+
+  // Works out every row still pending and restamps its cells.
+  void flush(Screen& screen);
+  void flushRow(int row, Row cells) { resolveTo(row, kColumns - 1, cells); }
+  void scroll(int first, int last, int count, Screen& screen);
+
+ private:
+  // The bytes of an Attributes as two words, so that a cell's codes apply to
+  // what is in force with two masks: (inForce & ~changes) | values.
+  struct Packed {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+  };
+  struct Entry {
+    Packed changes;  // 0xFF for each byte that the cell's codes set
+    Packed values;
+    Packed inForce;  // the attributes at this cell, its own codes included
+  };
+
+  static Packed pack(const Attributes& a);
+  static Attributes unpack(const Packed& p);
+  static Packed bytesOf(std::uint16_t mask);
+  static bool unchanged(const Packed& changes) { return (changes.low | changes.high) == 0; }
+
+  Entry& entry(int row, int column) { return entries_[static_cast<std::size_t>(row * kColumns + column)]; }
+  bool followsRow(int row, int column) const { return ((stamped_[static_cast<std::size_t>(row)] >> column) & 1) == 0; }
+  void setFollowsRow(int row, int first, int count, bool follows) {
+    const std::uint64_t bits = ((std::uint64_t{1} << count) - 1) << first;
+    std::uint64_t& stamped = stamped_[static_cast<std::size_t>(row)];
+    stamped = follows ? (stamped & ~bits) : (stamped | bits);
+  }
+  void putRunInCodedRow(int row, int first, int count, bool followsRow, Row cells);
+  // Positions from column on must be worked out again.
+  void invalidate(int row, int column);
+  // Works the row out through column and restamps what follows the row.
+  void resolveTo(int row, int column, Row cells);
+  static void show(int column, const Packed& attributes, Row cells);
+
+  std::array<Entry, kRows * kColumns> entries_{};  // valid for rows with codes only
+  std::array<Attributes, kRows> base_{};
+  std::array<std::uint64_t, kRows> stamped_{};     // bit c: cell c was written in parallel mode
+  std::array<std::int8_t, kRows> resolved_{};      // columns < resolved_ are worked out
+  std::array<bool, kRows> coded_{};
+  std::array<bool, kRows> holdInRow_{};
+};
+
+}  // namespace cept

@@ -1,0 +1,623 @@
+#include "cept/state.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "cept/codes.h"
+
+namespace cept {
+namespace {
+
+
+CharacterSet designatedSet(std::uint8_t final) {
+  switch (final) {
+    case 0x40: return CharacterSet::Primary;
+    case 0x62: return CharacterSet::Supplementary;
+    case 0x63: return CharacterSet::Mosaic;
+    case 0x64: return CharacterSet::Third;
+    default: return CharacterSet::Unknown;
+  }
+}
+
+// Writes cells from a pattern with the glyph patched in: two overlapping
+// word stores per cell instead of one per field. This is the decoder's
+// innermost loop.
+class CellStamp {
+ public:
+  static_assert(std::is_trivially_copyable_v<Cell> && offsetof(Cell, glyph) == 0 && sizeof(Cell) >= 8 &&
+                sizeof(Cell) <= 16);
+
+  explicit CellStamp(const Cell& pattern) {
+    std::memcpy(&head_, &pattern, sizeof head_);
+    std::memcpy(&tail_, reinterpret_cast<const char*>(&pattern) + sizeof(Cell) - sizeof tail_, sizeof tail_);
+    head_ &= ~std::uint64_t{kGlyphBytes};
+  }
+  void put(Cell& cell, GlyphWord glyph) const {
+    const std::uint64_t head = head_ | (glyph & kGlyphBytes);
+    auto* const bytes = reinterpret_cast<char*>(&cell);
+    std::memcpy(bytes + sizeof(Cell) - sizeof tail_, &tail_, sizeof tail_);
+    std::memcpy(bytes, &head, sizeof head);
+  }
+
+ private:
+  std::uint64_t head_ = 0;
+  std::uint64_t tail_ = 0;
+};
+
+}  // namespace
+
+void State::reset() {
+  fullReset(true);
+  dcts_ = 0;
+}
+
+// ---- graphic characters ----
+
+void State::graphics(std::span<const std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    int written = 0;
+    if (diacritic_ == 0 && !sets_.singleShiftPending()) [[likely]] {
+      const CharacterSets::Table& left = sets_.leftTable(serialMode_ && serial_.mosaic);
+      const CharacterSets::Table& right = sets_.rightTable();
+      const std::uint8_t* const rest = bytes.data() + i;
+      written = writeRun<true>(static_cast<int>(bytes.size() - i), [&](int n) {
+        const std::uint8_t byte = rest[n];
+        return byte < 0x80 ? left[byte] : right[byte & 0x7F];
+      });
+    }
+    if (written > 0) {
+      i += static_cast<std::size_t>(written);
+    } else {
+      graphic(bytes[i++]);
+    }
+  }
+}
+
+void State::graphic(std::uint8_t byte) {
+  if (diacritic_ != 0 && compose(byte)) return;
+  const GlyphWord word = sets_.word(byte, serialMode_ && serial_.mosaic);
+  if (word & kWaitsForLetter) {
+    diacritic_ = toGlyph(word).code;
+    return;
+  }
+  put(toGlyph(word));
+}
+
+bool State::compose(std::uint8_t byte) {
+  const Glyph mark{CharacterSet::Supplementary, diacritic_, 0};
+  diacritic_ = 0;
+  if (byte == 0x20) {  // a spacing accent
+    put(mark);
+    return true;
+  }
+  if (byte < 0x7F) {
+    const Glyph base = sets_.glyph(byte, serialMode_ && serial_.mosaic);
+    if (base.set == CharacterSet::Primary && base.code > 0x20) {
+      put(Glyph{CharacterSet::Composed, base.code, mark.code});
+      return true;
+    }
+  }
+  put(mark);
+  return false;
+}
+
+void State::settleSlow() {
+  sets_.cancelSingleShift();
+  if (diacritic_ != 0) {
+    const Glyph mark{CharacterSet::Supplementary, diacritic_, 0};
+    diacritic_ = 0;
+    put(mark);
+  }
+}
+
+void State::put(const Glyph& glyph) {
+  const GlyphWord word = toWord(glyph);
+  writeRun<false>(1, [&](int) { return word; });
+}
+
+template <bool kStopAtDiacritic, typename GlyphAt>
+int State::writeRun(int count, const GlyphAt& glyphAt) {
+  const Attributes& a = pen();
+  Cursor& cursor = screen_.cursor();
+  const int row = cursor.row;
+  const int first = cursor.column;
+  const int width = isWide(a.size) ? 2 : 1;
+  const int room = std::min(count, (kColumns - first + width - 1) / width);
+  // Enlarged glyphs keep the attributes they were written with; others
+  // written in serial mode take theirs from the row.
+  const bool followsRow = serialMode_ && a.size == Size::Normal;
+  Cell pattern;
+  pattern.style = followsRow ? rows_.rowDefaults(row).style : a.style;
+  pattern.size = a.size;
+  Cell* const cells = screen_.rowProtected(row) ? nullptr : &screen_.cell(row, 0);
+  int n = 0;
+  if (a.size == Size::Normal && cells != nullptr) [[likely]] {
+    const CellStamp stamp(pattern);
+    for (; n < room; ++n) {
+      const GlyphWord glyph = glyphAt(n);
+      if (kStopAtDiacritic && (glyph & kWaitsForLetter)) break;
+      stamp.put(cells[first + n], glyph);
+    }
+  } else {
+    // Row 1 has no room for the upper half of a tall glyph.
+    Cell* const above = (isTall(a.size) && row > 0 && !screen_.rowProtected(row - 1)) ? &screen_.cell(row - 1, 0) : nullptr;
+    for (; n < room; ++n) {
+      const GlyphWord word = glyphAt(n);
+      if (kStopAtDiacritic && (word & kWaitsForLetter)) break;
+      const Glyph glyph = toGlyph(word);
+      const int c = first + n * width;
+      for (int part = 0; part < width && c + part < kColumns; ++part) {
+        if (cells != nullptr) {
+          Cell& lower = cells[c + part];
+          lower = pattern;
+          lower.glyph = glyph;
+          lower.rightHalf = part == 1;
+        }
+        if (above != nullptr) {
+          Cell& upper = above[c + part];
+          upper = pattern;
+          upper.glyph = glyph;
+          upper.upperHalf = true;
+          upper.rightHalf = part == 1;
+        }
+      }
+    }
+    if (n > 0 && above != nullptr) rows_.putRun(row - 1, first, std::min(n * width, kColumns - first), false, screen_.row(row - 1));
+  }
+  if (n == 0) return 0;
+  last_ = toGlyph(glyphAt(n - 1));
+  if (cells != nullptr) rows_.putRun(row, first, std::min(n * width, kColumns - first), followsRow, screen_.row(row));
+  cursor.column = first + (n - 1) * width;
+  advance(width);
+  return n;
+}
+
+void State::advance(int width) {
+  Cursor& cursor = screen_.cursor();
+  cursor.column += width;
+  if (cursor.column < kColumns) return;
+  if (!wrap_) {
+    cursor.column = kColumns - 1;
+    return;
+  }
+  cursor.column = 0;
+  // A tall line wraps past the row its upper halves went to.
+  const int rows = isTall(pen().size) ? 2 : 1;
+  for (int i = 0; i < rows; ++i) lineFeed();
+  rowChanged();
+}
+
+void State::repeat(int count) {
+  settle();
+  if (!last_) return;
+  const GlyphWord word = toWord(*last_);
+  while (count > 0) count -= writeRun<false>(count, [&](int) { return word; });
+}
+
+// ---- cursor ----
+
+void State::rowChanged() {
+  const Cursor& cursor = screen_.cursor();
+  if (serialMode_) serial_ = rows_.before(cursor.row, cursor.column, screen_.row(cursor.row));
+}
+
+void State::moveTo(int row, int column) {
+  Cursor& cursor = screen_.cursor();
+  cursor.row = std::clamp(row, 0, screen_.rowCount() - 1);
+  cursor.column = std::clamp(column, 0, kColumns - 1);
+  rowChanged();
+}
+
+void State::lineFeed() {
+  Cursor& cursor = screen_.cursor();
+  if (scrolling_ && cursor.row == scrollBottom_) {
+    scrollArea(1);
+    return;
+  }
+  cursor.row = (cursor.row + 1) % screen_.rowCount();
+}
+
+void State::cursorDown() {
+  lineFeed();
+  rowChanged();
+}
+
+void State::cursorUp() {
+  Cursor& cursor = screen_.cursor();
+  if (scrolling_ && cursor.row == scrollTop_) {
+    scrollArea(-1);
+  } else {
+    cursor.row = cursor.row == 0 ? screen_.rowCount() - 1 : cursor.row - 1;
+  }
+  rowChanged();
+}
+
+void State::cursorLeft() {
+  Cursor& cursor = screen_.cursor();
+  if (cursor.column > 0) {
+    --cursor.column;
+    return;
+  }
+  cursor.column = kColumns - 1;
+  cursor.row = cursor.row == 0 ? screen_.rowCount() - 1 : cursor.row - 1;
+  rowChanged();
+}
+
+void State::cursorRight() {
+  Cursor& cursor = screen_.cursor();
+  if (cursor.column < kColumns - 1) {
+    ++cursor.column;
+    return;
+  }
+  cursor.column = 0;
+  cursorDown();
+}
+
+void State::cursorAddress(int row, int column) {
+  settle();
+  moveTo(row - 1, column - 1);
+}
+
+void State::scrollArea(int count) {
+  rows_.scroll(scrollTop_, scrollBottom_, count, screen_);
+  screen_.scroll(scrollTop_, scrollBottom_, count);
+}
+
+// ---- C0 ----
+
+void State::control(std::uint8_t code) {
+  settle();
+  switch (code) {
+    case code::APB: cursorLeft(); break;
+    case code::APF: cursorRight(); break;
+    case code::APD: cursorDown(); break;
+    case code::APU: cursorUp(); break;
+    case code::CS: clearScreen(); break;
+    case code::APR: moveTo(screen_.cursor().row, 0); break;
+    case code::LS1:
+      sets_.invokeLeft(1);
+      endLSet();
+      break;
+    case code::LS0:
+      sets_.invokeLeft(0);
+      endLSet();
+      break;
+    case code::CON: screen_.cursor().visible = true; break;
+    case code::COF: screen_.cursor().visible = false; break;
+    case code::CAN: clearToEndOfRow(); break;
+    case code::SS2: sets_.singleShift(2); break;
+    case code::SS3: sets_.singleShift(3); break;
+    case code::DCT: ++dcts_; break;
+    case code::APH: moveTo(0, 0); break;
+    default: break;  // INI and TER have no effect when received
+  }
+}
+
+void State::clearScreen() {
+  for (int row = 0; row < kRows; ++row) {
+    if (screen_.rowProtected(row)) continue;
+    screen_.clearRow(row);
+    rows_.clearRow(row);
+  }
+  Cursor& cursor = screen_.cursor();
+  cursor.row = 0;
+  cursor.column = 0;
+  serial_ = Attributes{};
+}
+
+void State::clearToEndOfRow() {
+  const Cursor& cursor = screen_.cursor();
+  if (screen_.rowProtected(cursor.row)) return;
+  auto cells = screen_.row(cursor.row);
+  std::fill(cells.begin() + cursor.column, cells.end(), Cell{});
+  rows_.clearFrom(cursor.row, cursor.column, cells);
+}
+
+// ---- C1 ----
+
+void State::c1(std::uint8_t code) {
+  settle();
+  if (serialMode_) {
+    serialCode(code);
+  } else {
+    parallelCode(code);
+  }
+}
+
+void State::serialCode(std::uint8_t code) {
+  Attributes values = serial_;
+  std::uint16_t mask = 0;
+  if (code <= 0x87 || (code >= 0x90 && code <= 0x97)) {
+    // Colour codes also end conceal; mosaic colours switch GL to the L-set.
+    values.style.foreground = colour(code);
+    values.mosaic = code >= 0x90;
+    values.style.conceal = false;
+    mask = SerialAttributes::kForeground | SerialAttributes::kMosaic | SerialAttributes::kConceal;
+  } else {
+    switch (code) {
+      case 0x88: values.style.flash = Flash::Normal; mask = SerialAttributes::kFlash; break;
+      case 0x89: values.style.flash = Flash::Steady; mask = SerialAttributes::kFlash; break;
+      case 0x8A: values.style.box = false; mask = SerialAttributes::kBox; break;
+      case 0x8B: values.style.box = true; mask = SerialAttributes::kBox; break;
+      case 0x8C: case 0x8D: case 0x8E: case 0x8F:
+        values.size = static_cast<Size>(code - 0x8C);
+        mask = SerialAttributes::kSize;
+        break;
+      case 0x98: values.style.conceal = true; mask = SerialAttributes::kConceal; break;
+      case 0x99: values.style.lined = false; mask = SerialAttributes::kLined; break;
+      case 0x9A: values.style.lined = true; mask = SerialAttributes::kLined; break;
+      case 0x9C: values.style.background = kBlack; mask = SerialAttributes::kBackground; break;
+      case 0x9D: values.style.background = serial_.style.foreground; mask = SerialAttributes::kBackground; break;
+      case 0x9E: values.hold = true; mask = SerialAttributes::kHold; break;
+      case 0x9F: values.hold = false; mask = SerialAttributes::kHold; break;
+      default: break;
+    }
+  }
+  serial_ = values;
+  const Cursor& cursor = screen_.cursor();
+  if (!screen_.rowProtected(cursor.row)) rows_.putCode(cursor.row, cursor.column, mask, values, screen_.row(cursor.row));
+  advance(1);  // an attribute cell is one cell wide whatever size it sets
+}
+
+void State::parallelCode(std::uint8_t code) {
+  Style& p = parallel_.style;
+  if (code <= 0x87) {
+    p.foreground = colour(code);
+    return;
+  }
+  if (code >= 0x90 && code <= 0x97) {
+    p.background = colour(code);
+    return;
+  }
+  switch (code) {
+    case 0x88: p.flash = Flash::Normal; break;
+    case 0x89: p.flash = Flash::Steady; break;
+    case 0x8A: p.box = false; break;
+    case 0x8B: p.box = true; break;
+    case 0x8C: case 0x8D: case 0x8E: case 0x8F: parallel_.size = static_cast<Size>(code - 0x8C); break;
+    case 0x98: p.conceal = true; break;
+    case 0x99: p.lined = false; break;
+    case 0x9A: p.lined = true; break;
+    case 0x9C: p.inverted = false; break;
+    case 0x9D: p.inverted = true; break;
+    case 0x9E: p.background = kTransparent; break;
+    case 0x9F: p.conceal = false; break;
+    default: break;
+  }
+}
+
+// ---- ESC ----
+
+void State::escape(const EscapeSequence& s) {
+  settle();
+  if (s.malformed) return;
+  const std::uint8_t f = s.final;
+  if (s.intermediateCount == 0) {
+    switch (f) {
+      case 0x6E: sets_.invokeLeft(2); endLSet(); break;
+      case 0x6F: sets_.invokeLeft(3); endLSet(); break;
+      case 0x7E: sets_.invokeRight(1); break;
+      case 0x7D: sets_.invokeRight(2); break;
+      case 0x7C: sets_.invokeRight(3); break;
+      default: break;
+    }
+    return;
+  }
+  const std::uint8_t i0 = s.intermediates[0];
+  const bool slotIntermediate = i0 >= 0x28 && i0 <= 0x2B;
+  if (s.intermediateCount == 1) {
+    if (i0 == 0x22 && (f == 0x40 || f == 0x41)) {
+      serialMode_ = f == 0x40;
+      if (serialMode_) {
+        rowChanged();
+      } else {
+        endLSet();
+      }
+    } else if (slotIntermediate) {
+      sets_.designate(i0 - 0x28, designatedSet(f));
+    }
+    return;
+  }
+  if (s.intermediateCount == 2) {
+    const std::uint8_t i1 = s.intermediates[1];
+    if (i0 == 0x23 && i1 == 0x20) {
+      screenAttribute(f);
+    } else if (i0 == 0x23 && i1 == 0x21) {
+      rowAttribute(f);
+    } else if (slotIntermediate && i1 == 0x20) {
+      sets_.designate(i0 - 0x28, f == 0x40 ? CharacterSet::Drcs : CharacterSet::Unknown);
+    }
+  }
+}
+
+void State::screenAttribute(std::uint8_t final) {
+  if (final >= 0x50 && final <= 0x57) screen_.setScreenBackground(colour(final));
+  if (final == 0x5E) screen_.setScreenBackground(kTransparent);
+}
+
+void State::rowAttribute(std::uint8_t final) {
+  const int row = screen_.cursor().row;
+  if (screen_.rowProtected(row)) return;
+  const auto each = [&](const auto& edit) {
+    rows_.changeRow(row, screen_.row(row), edit);
+    for (Cell& cell : screen_.row(row)) edit(cell);
+  };
+  const std::uint8_t c = colour(final);
+  if (final >= 0x40 && final <= 0x47) {
+    each([c](auto& x) { x.style.foreground = c; });
+    return;
+  }
+  if ((final >= 0x50 && final <= 0x57) || final == 0x5E) {
+    const std::uint8_t background = final == 0x5E ? kTransparent : c;
+    screen_.setRowBackground(row, background);
+    each([background](auto& x) { x.style.background = background; });
+    return;
+  }
+  switch (final) {
+    case 0x48: each([](auto& x) { x.style.flash = Flash::Normal; }); break;
+    case 0x49: each([](auto& x) { x.style.flash = Flash::Steady; }); break;
+    case 0x4A: each([](auto& x) { x.style.box = false; }); break;
+    case 0x4B: each([](auto& x) { x.style.box = true; }); break;
+    case 0x4C:
+      each([](auto& x) {
+        x.size = Size::Normal;
+        if constexpr (requires { x.upperHalf; }) {
+          x.upperHalf = false;
+          x.rightHalf = false;
+        }
+      });
+      break;
+    case 0x58: each([](auto& x) { x.style.conceal = true; }); break;
+    case 0x5F: each([](auto& x) { x.style.conceal = false; }); break;
+    case 0x59: each([](auto& x) { x.style.lined = false; }); break;
+    case 0x5A: each([](auto& x) { x.style.lined = true; }); break;
+    case 0x5C: each([](auto& x) { x.style.inverted = false; }); break;
+    case 0x5D: each([](auto& x) { x.style.inverted = true; }); break;
+    default: break;
+  }
+}
+
+// ---- CSI ----
+
+void State::csi(const CsiSequence& s) {
+  settle();
+  if (s.malformed || s.intermediateCount > 0) return;  // vendor extensions among them
+  const int count = s.parameterCount;
+  const int p0 = count > 0 ? s.parameters[0] : -1;
+  const int row = screen_.cursor().row;
+  switch (s.final) {
+    case 0x40:
+      if (count == 1 && p0 >= 0 && p0 <= 3) table_ = static_cast<std::uint8_t>(p0);
+      break;
+    case 0x41:
+      if (count == 1 && p0 >= 0 && p0 <= 6) pen().style.flash = static_cast<Flash>(static_cast<int>(Flash::InvertedPhase) + p0);
+      break;
+    case 0x42:
+      if (count == 0) pen().style.conceal = false;
+      break;
+    case 0x50:
+      if (p0 == 1) screen_.setRowProtected(row, true);
+      break;
+    case 0x51:
+      if (p0 == 1) screen_.setRowProtected(row, false);
+      break;
+    case 0x55:
+      if (count == 2) {
+        const int top = s.parameters[0] - 1;
+        const int bottom = s.parameters[1] - 1;
+        if (top >= 0 && top <= bottom && bottom < screen_.rowCount()) {
+          scrollTop_ = top;
+          scrollBottom_ = bottom;
+        }
+      }
+      break;
+    case 0x56:
+      scrollTop_ = 0;
+      scrollBottom_ = screen_.rowCount() - 1;
+      scrolling_ = false;
+      break;
+    case 0x60:
+      if (p0 == 0) scrollArea(1);
+      if (p0 == 1) scrollArea(-1);
+      if (p0 == 2) scrolling_ = true;
+      if (p0 == 3) scrolling_ = false;
+      break;
+    default:
+      break;  // marked areas and unknown functions have no visible effect
+  }
+}
+
+// ---- US ----
+
+void State::format(bool twentyRows, bool wrapOff) {
+  settle();
+  screen_.setTwentyRows(twentyRows);
+  wrap_ = !wrapOff;
+  const int last = screen_.rowCount() - 1;
+  scrollBottom_ = std::min(scrollBottom_, last);
+  scrollTop_ = std::min(scrollTop_, scrollBottom_);
+  if (screen_.cursor().row > last) moveTo(last, screen_.cursor().column);
+}
+
+void State::reset(ResetKind kind) {
+  settle();
+  switch (kind) {
+    case ResetKind::FullSerial: fullReset(true); break;
+    case ResetKind::FullParallel: fullReset(false); break;
+    case ResetKind::LimitedSerial: limitedReset(true); break;
+    case ResetKind::LimitedParallel: limitedReset(false); break;
+  }
+}
+
+void State::fullReset(bool serial) {
+  screen_.reset();
+  rows_.clearAll();
+  limitedReset(serial);
+  wrap_ = true;
+  saved_.reset();
+  scrollTop_ = 0;
+  scrollBottom_ = kRows - 1;
+  scrolling_ = false;
+  definition_ = 0;
+  drcsDefinition_.reset();
+  colourDefinition_.reset();
+}
+
+void State::limitedReset(bool serial) {
+  sets_ = CharacterSets{};
+  serialMode_ = serial;
+  parallel_ = Attributes{};
+  serial_ = Attributes{};
+  table_ = 0;
+  diacritic_ = 0;
+  last_.reset();
+}
+
+void State::serviceJump(int row) {
+  settle();
+  const Cursor& cursor = screen_.cursor();
+  saved_ = Saved{cursor.row, cursor.column, parallel_, serial_, sets_, serialMode_, table_};
+  sets_ = CharacterSets{};
+  serialMode_ = true;
+  table_ = 0;
+  parallel_ = Attributes{};
+  moveTo(row - 1, 0);
+  serial_ = Attributes{};
+}
+
+void State::serviceReturn() {
+  settle();
+  if (!saved_) return;
+  const Saved saved = *saved_;
+  saved_.reset();
+  Cursor& cursor = screen_.cursor();
+  cursor.row = std::min(saved.row, screen_.rowCount() - 1);
+  cursor.column = saved.column;
+  parallel_ = saved.parallel;
+  serial_ = saved.serial;
+  sets_ = saved.sets;
+  serialMode_ = saved.serialMode;
+  table_ = saved.table;
+}
+
+void State::definitionBegin(std::uint8_t kind) {
+  settle();
+  definition_ = kind;
+  if (kind == 0x23) drcsDefinition_.begin();
+  if (kind == 0x26) colourDefinition_.begin();
+}
+
+void State::definitionData(std::span<const std::uint8_t> bytes) {
+  if (definition_ == 0x23) {
+    for (const std::uint8_t byte : bytes) drcsDefinition_.data(byte, screen_.drcs());
+  } else if (definition_ == 0x26) {
+    for (const std::uint8_t byte : bytes) colourDefinition_.data(byte, screen_.palette());
+  }
+}
+
+void State::definitionEnd() { definition_ = 0; }
+
+}  // namespace cept
