@@ -194,37 +194,79 @@ Ledger::~Ledger() {
   sqlite3_close(db_);
 }
 
-Result<std::int64_t> Ledger::book(const Booking& b) {
+Result<std::int64_t> Ledger::book(const Booking& booking) {
+  Waiting waiting{&booking, utcNow()};
+  std::unique_lock lock(queueMutex_);
+  queue_.push_back(&waiting);
+  // Whoever finds no commit running writes everything queued so far, its
+  // own booking included; the others wait for that commit.
+  while (!waiting.done) {
+    if (committing_) {
+      committed_.wait(lock);
+      continue;
+    }
+    committing_ = true;
+    std::vector<Waiting*> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    commit(batch);
+    lock.lock();
+    for (Waiting* w : batch) w->done = true;
+    committing_ = false;
+    committed_.notify_all();
+  }
+  return std::move(waiting.result);
+}
+
+void Ledger::commit(const std::vector<Waiting*>& batch) {
+  std::lock_guard lock(dbMutex_);
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const Status status = ledgerError("Die Datei ist gesperrt", path_, db_);
+    for (Waiting* w : batch) w->result = status;
+    return;
+  }
+  for (Waiting* w : batch) {
+    // A savepoint per booking: one refused row does not take the others with it.
+    sqlite3_exec(db_, "SAVEPOINT booking", nullptr, nullptr, nullptr);
+    w->result = insert(*w);
+    if (!w->result.ok()) sqlite3_exec(db_, "ROLLBACK TO booking", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "RELEASE booking", nullptr, nullptr, nullptr);
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const Status status = ledgerError("Die Überweisung ließ sich nicht buchen", path_, db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (Waiting* w : batch) w->result = status;
+  }
+}
+
+Result<std::int64_t> Ledger::insert(const Waiting& waiting) {
+  const Booking& b = *waiting.booking;
   const std::string payeeName = cept::cp850::toUtf8(b.payeeName);
   const std::string purpose1 = cept::cp850::toUtf8(b.purpose1);
   const std::string purpose2 = cept::cp850::toUtf8(b.purpose2);
-  const std::string bookedAt = utcNow();
   const char* confirmation = b.confirmedWith == Confirmation::Pin ? "PIN" : "TAN";
 
-  std::lock_guard lock(mutex_);
   sqlite3_reset(insert_);
   sqlite3_clear_bindings(insert_);
   auto bindText = [&](int index, std::string_view text) {
     return sqlite3_bind_text(insert_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
   };
-  const bool bound = bindText(1, bookedAt) && bindText(2, b.session) && bindText(3, b.debitAccount) &&
+  const bool bound = bindText(1, waiting.bookedAt) && bindText(2, b.session) && bindText(3, b.debitAccount) &&
                      bindText(4, payeeName) && bindText(5, b.bankCode) && bindText(6, b.payeeAccount) &&
                      sqlite3_bind_int64(insert_, 7, b.amountDm) == SQLITE_OK &&
                      sqlite3_bind_int(insert_, 8, b.amountPf) == SQLITE_OK && bindText(9, purpose1) &&
                      bindText(10, purpose2) && bindText(11, confirmation) && bindText(12, kOutcomeExecuted);
-  // One INSERT is one transaction: it is either all in the file or not at all.
   if (!bound || sqlite3_step(insert_) != SQLITE_DONE) {
     auto status = ledgerError("Die Überweisung ließ sich nicht buchen", path_, db_);
     sqlite3_reset(insert_);
     return status;
   }
-  const std::int64_t number = sqlite3_last_insert_rowid(db_);
   sqlite3_reset(insert_);
-  return number;
+  return sqlite3_last_insert_rowid(db_);
 }
 
 Result<std::vector<LedgerEntry>> Ledger::entries() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(dbMutex_);
   return selectAll(db_, path_);
 }
 

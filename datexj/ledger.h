@@ -3,6 +3,7 @@
 // transfer. Texts are stored as UTF-8. Safe to share between threads; other
 // processes may book into the same file at the same time.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -47,13 +48,29 @@ class Ledger final : public Bookkeeper {
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
 
+  // Bookings that arrive together from several sessions share one commit
+  // (and one fsync); each is still its own all-or-nothing row.
   Result<std::int64_t> book(const Booking& booking) override;
   Result<std::vector<LedgerEntry>> entries();
 
  private:
-  explicit Ledger(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  struct Waiting {
+    const Booking* booking;
+    std::string bookedAt;
+    Result<std::int64_t> result = Status::error(ErrorCode::Internal, "nicht gebucht");
+    bool done = false;
+  };
 
-  std::mutex mutex_;
+  explicit Ledger(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  void commit(const std::vector<Waiting*>& batch);
+  Result<std::int64_t> insert(const Waiting& waiting);
+
+  std::mutex queueMutex_;
+  std::condition_variable committed_;
+  std::vector<Waiting*> queue_;
+  bool committing_ = false;
+
+  std::mutex dbMutex_;
   sqlite3* db_;
   sqlite3_stmt* insert_ = nullptr;
   std::string path_;

@@ -65,10 +65,10 @@ Waited waitFor(int fd, short events, int stopFd) {
 
 bool writeChunk(int fd, bool socket, std::string_view bytes, int stopFd) {
   while (!bytes.empty()) {
-    if (waitFor(fd, POLLOUT, stopFd) != Waited::Ready) return false;
     const ssize_t n = socket ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) : write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (errno == EINTR && !stopRequested(stopFd)) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, stopFd) == Waited::Ready) continue;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -98,29 +98,45 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
   Line line(session);
   if (!send(line.open())) return {};
   char buffer[4096];
+  std::string answers;
   while (lineUp) {
-    switch (waitFor(inFd, POLLIN, options.stopFd)) {
-      case Waited::Stopped:
-        return {};
-      case Waited::Failed:
-        return Status::error(ErrorCode::Io, fmt::format("Leitung: Warten auf Eingabe gescheitert: {}", std::strerror(errno)));
-      case Waited::Ready:
-        break;
+    // A TCP session's socket blocks: the server ends it by shutting the
+    // socket down, which saves a poll per key. Other descriptors are
+    // watched together with the stop descriptor.
+    if (!socketIn) {
+      switch (waitFor(inFd, POLLIN, options.stopFd)) {
+        case Waited::Stopped:
+          return {};
+        case Waited::Failed:
+          return Status::error(ErrorCode::Io,
+                               fmt::format("Leitung: Warten auf Eingabe gescheitert: {}", std::strerror(errno)));
+        case Waited::Ready:
+          break;
+      }
     }
     const ssize_t n = socketIn ? recv(inFd, buffer, sizeof buffer, 0) : read(inFd, buffer, sizeof buffer);
     if (n == 0) return {};  // hang-up
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && socketIn) {
+        if (waitFor(inFd, POLLIN, options.stopFd) == Waited::Stopped) return {};
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
       if (errno == ECONNRESET || errno == EPIPE) return {};
       return Status::error(ErrorCode::Io, fmt::format("Leitung: Lesen gescheitert: {}", std::strerror(errno)));
     }
+    // The answers to all keys of one read go out together: one write instead
+    // of one per key, and each still ends with its own DCT.
+    answers.clear();
     line.receive({buffer, static_cast<std::size_t>(n)}, [&](const Line::Reply& reply) {
       if (reply.booked && options.log) {
         options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
       }
-      lineUp = send(reply.bytes);
-      return lineUp;
+      answers += reply.bytes;
+      return true;
     });
+    lineUp = send(answers);
   }
   return {};
 }

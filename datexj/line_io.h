@@ -2,7 +2,8 @@
 // Runs a session over a pair of file descriptors: standard input/output for
 // `datexj --stdio`, or one TCP connection. Reads keys as they come, writes
 // each answer as soon as it is complete (paced when asked to), and returns
-// when the other end hangs up or when the stop descriptor becomes readable.
+// when the other end hangs up or when the stop descriptor becomes readable
+// (a socket that blocks in a read is ended by shutting it down).
 
 #include <functional>
 #include <string_view>

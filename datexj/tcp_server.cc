@@ -156,19 +156,24 @@ Status TcpServer::run() {
       return networkError(fmt::format("Warten auf Anrufe gescheitert: {}", reason));
     }
     if (entries[1].revents & POLLIN) break;
-    if (ready > 0 && (entries[0].revents & POLLIN)) accept();
+    if (ready > 0 && (entries[0].revents & POLLIN) && !accept()) {
+      // Out of descriptors or memory: the waiting caller would wake us at
+      // once again, so give the running sessions a moment to free some.
+      pollfd stop{stopFd_, POLLIN, 0};
+      poll(&stop, 1, 100);
+    }
     reap(false);
   }
   reap(true);
   return {};
 }
 
-void TcpServer::accept() {
+bool TcpServer::accept() {
   for (;;) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;  // EAGAIN: all taken; other errors (e.g. EMFILE): try again on the next round
+    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     const int on = 1;
     // Answers are small and the caller waits for each one.
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -215,6 +220,11 @@ void TcpServer::serve(Client& client) {
 }
 
 void TcpServer::reap(bool all) {
+  if (all) {
+    // Wakes the sessions that wait in a read or a write; the descriptors
+    // stay open until their threads have been joined.
+    for (const auto& client : clients_) shutdown(client->fd, SHUT_RDWR);
+  }
   for (auto it = clients_.begin(); it != clients_.end();) {
     Client& client = **it;
     if (!all && !client.done) {

@@ -60,7 +60,8 @@ class TcpServer {
   };
 
   TcpServer(int listenFd, int stopFd, ServerConfig config) : listenFd_(listenFd), stopFd_(stopFd), config_(std::move(config)) {}
-  void accept();
+  // False when the system has no room for another connection just now.
+  bool accept();
   void reap(bool all);
   void serve(Client& client);
 
