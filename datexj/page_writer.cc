@@ -69,7 +69,7 @@ void drawContent(cept::Encoder& out, const Page& page, const PageContent& conten
     case Shows::LoginAccount:
       if (content.account == nullptr) return;
       out.foreground(Colour::Green);
-      textAt(out, row, 1, fmt::format("Konto {}", content.account->number));
+      textAt(out, row, 1, fmt::format("Auftraggeber: Konto {}", content.account->number));
       textAt(out, row + 1, 1, content.account->holder);
       return;
     case Shows::Transfer:

@@ -14,9 +14,9 @@ constexpr const char* kService = "Datex-J";
 constexpr const char* kBank = "Commerzbank";
 
 constexpr FixedText kWelcomeTexts[] = {
-    {7, 2, "Ihr Zugang zum Bildschirmtext ist bereit."_cp850},
+    {7, 2, "Ihr Bildschirmtext-Zugang ist bereit."_cp850},
     {9, 2, "Weiter zur Übersicht mit #"_cp850, Colour::Yellow},
-    {12, 2, "Eine Seite rufen Sie mit * Nummer # auf,"_cp850},
+    {12, 2, "Seiten rufen Sie mit * Nummer # auf,"_cp850},
     {13, 2, "zum Beispiel *38900# für die"_cp850},
     {14, 2, "Kontoführung der Commerzbank."_cp850},
     {16, 2, "*9# verlässt ein Angebot."_cp850},
@@ -142,9 +142,18 @@ constexpr std::array kPages = {
     Page{PageId::Refusal, kBank, "38900i", "Überweisung abgelehnt"_cp850, kRefusalTexts, {}, Shows::TransferAndReason, 6},
 };
 
+constexpr int length(const char* text) {
+  int n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
 constexpr bool tableIsComplete() {
   for (std::size_t i = 0; i < kPages.size(); ++i) {
     if (static_cast<std::size_t>(kPages[i].id) != i) return false;
+    for (const auto& text : kPages[i].texts) {
+      if (text.column + length(text.cp850) - 1 > 40) return false;
+    }
     if (kPages[i].fields.size() > static_cast<std::size_t>(kMaxFieldsPerPage)) return false;
     for (const auto& field : kPages[i].fields) {
       if (field.width > kMaxFieldWidth || field.column + field.width - 1 > 40) return false;
@@ -152,7 +161,7 @@ constexpr bool tableIsComplete() {
   }
   return true;
 }
-static_assert(tableIsComplete(), "one entry per page, in the order of PageId, fields within the row");
+static_assert(tableIsComplete(), "one entry per page, in the order of PageId, texts and fields within their row");
 
 }  // namespace
 
