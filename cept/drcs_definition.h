@@ -17,6 +17,8 @@ class DrcsDefinition {
   void begin();
   // One data byte 20–7F of the sequence.
   void data(std::uint8_t byte, DrcsStore& store);
+  // The sequence has ended: a half-sent pixel row is kept, padded with 0.
+  void end() { finishPartialRow(); }
   // Forgets the header (full reset).
   void reset();
 

@@ -618,6 +618,9 @@ void State::definitionData(std::span<const std::uint8_t> bytes) {
   }
 }
 
-void State::definitionEnd() { definition_ = 0; }
+void State::definitionEnd() {
+  if (definition_ == 0x23) drcsDefinition_.end();
+  definition_ = 0;
+}
 
 }  // namespace cept
