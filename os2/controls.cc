@@ -46,7 +46,9 @@ QWidget* createStatic(const ControlSpec& spec, QWidget* parent) {
 QWidget* createButton(const ControlSpec& spec, QWidget* parent) {
   auto* button = new QPushButton(parent);
   button->setDefault((spec.style & BS_DEFAULT) != 0);
-  button->setAutoDefault(false);
+  // In a dialog, Enter presses the button that has the focus, else the
+  // default one.
+  button->setAutoDefault(true);
   const HWND owner = spec.owner;
   const auto id = static_cast<USHORT>(spec.id);
   // A pressed button posts its command to its owner.

@@ -1,6 +1,7 @@
 #include "transfer/commands.h"
 
 #include "cept/cp850_literal.h"
+#include "os2/dialog.h"
 #include "os2/dos.h"
 #include "os2/message_box.h"
 #include "os2/message_queue.h"
@@ -8,8 +9,10 @@
 #include "os2/styles.h"
 #include "os2/window.h"
 #include "transfer/app_state.h"
+#include "transfer/data_file.h"
 #include "transfer/online/workers.h"
 #include "transfer/res/ids.h"
+#include "transfer/transfer_dialog.h"
 #include "transfer/transfer_list.h"
 #include "transfer/warning_beep.h"
 
@@ -40,7 +43,7 @@ void load(HWND client) {
     replace = ask(client, "möchten Sie die neuen Daten\nan die vorhandenen anfügen ?"_cp850, "Daten laden"_cp850,
                   MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE) != MBID_YES;
   }
-  (void)replace;
+  loadTransfers(replace ? 1 : 0);
 }
 
 void deleteAll(HWND client) {
@@ -105,12 +108,17 @@ MRESULT handleCommand(HWND client, USHORT command) {
       load(client);
       break;
     case res::kCmdSave:
-      if (!haveTransfers()) warningBeep();
+      if (haveTransfers()) {
+        saveTransfers();
+      } else {
+        warningBeep();
+      }
       break;
     case res::kCmdEnd:
       WinSendMsg(client, WM_CLOSE, nullptr, nullptr);
       break;
     case res::kCmdEntry:
+      WinDlgBox(HWND_DESKTOP, client, TransferDlgProc, 0, res::kTransferDialog, nullptr);
       WinInvalidateRect(client, nullptr, FALSE);
       break;
     case res::kCmdDeleteAll:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,6 +40,8 @@ const Question kDeleteAll{"möchten Sie alle Eingabedaten löschen ?"_cp850, "Ei
 const Question kDeleteLast{"möchten Sie die letzten Eingabedaten löschen ?"_cp850, "Eingabedaten löschen"_cp850,
                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_MOVEABLE, MBID_NO};
 
+const char* const kOneTransfer = "Hans Meierhof, 50040000, 507293, 100, 25, Rnr.: 123/95, vom : 12.01.95\r\n";
+
 enum class Argument { Zero, Client };
 struct Start {
   PFNTHREAD worker;
@@ -51,6 +54,7 @@ struct CommandCase {
   int transfers = 0;
   int connected = 0;
   int autoSend = 0;
+  const char* file = nullptr;  // KVTDATA.LST, when there is one
   std::optional<ULONG> answer{};  // to the one question asked
   // Expected:
   bool beeps = false;
@@ -68,6 +72,7 @@ class CommandTable : public MainWindowTest, public ::testing::WithParamInterface
 TEST_P(CommandTable, AnswersAsTheMenuDefines) {
   const CommandCase& c = GetParam();
   queueTransfers(c.transfers);
+  if (c.file) std::ofstream("KVTDATA.LST", std::ios::binary) << c.file;
   appState.connected = c.connected;
   appState.autoSend = c.autoSend;
   WinSendMsg(appState.hwndStatusLog, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
@@ -107,12 +112,14 @@ TEST_P(CommandTable, AnswersAsTheMenuDefines) {
 
 std::vector<CommandCase> commandCases() {
   std::vector<CommandCase> cases = {
-      {.name = "LoadEmptyAsksNothing", .command = ids::kCmdLoad},
-      {.name = "LoadAsksToAppendYes", .command = ids::kCmdLoad, .transfers = 2, .answer = MBID_YES,
-       .question = kAppend, .transfersAfter = 2},
-      {.name = "LoadAsksToAppendNo", .command = ids::kCmdLoad, .transfers = 2, .answer = MBID_NO,
-       .question = kAppend, .transfersAfter = 2},
+      {.name = "LoadEmptyAsksNothingAndAppends", .command = ids::kCmdLoad, .file = kOneTransfer,
+       .transfersAfter = 1},
+      {.name = "LoadAsksYesAppends", .command = ids::kCmdLoad, .transfers = 2, .file = kOneTransfer,
+       .answer = MBID_YES, .question = kAppend, .transfersAfter = 3},
+      {.name = "LoadAsksNoReplaces", .command = ids::kCmdLoad, .transfers = 2, .file = kOneTransfer,
+       .answer = MBID_NO, .question = kAppend, .transfersAfter = 1},
       {.name = "SaveEmptyBeeps", .command = ids::kCmdSave, .beeps = true},
+      {.name = "SaveWrites", .command = ids::kCmdSave, .transfers = 2, .transfersAfter = 2},
       {.name = "EntryNeverBeeps", .command = ids::kCmdEntry},
       {.name = "DeleteAllEmptyClearsStatusAndBeeps", .command = ids::kCmdDeleteAll, .beeps = true,
        .statusCleared = true},

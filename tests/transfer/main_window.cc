@@ -1,6 +1,7 @@
 #include "tests/transfer/main_window.h"
 
 #include <fmt/format.h>
+#include <stdlib.h>
 
 #include "cept/cp850_literal.h"
 #include "os2/message_queue.h"
@@ -30,6 +31,11 @@ void resetAppState() {
 }
 
 void MainWindowTest::SetUp() {
+  previousDirectory_ = std::filesystem::current_path();
+  char pattern[] = "/tmp/kvt-transfer-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  directory_ = pattern;
+  std::filesystem::current_path(directory_);
   const HAB hab = WinInitialize(0);
   WinCreateMsgQueue(hab, 0);
   os2::setProgramResources(res::programResources());
@@ -40,6 +46,8 @@ void MainWindowTest::SetUp() {
   os2::testing::clearBeeps();
   os2::testing::clearThreadStarts();
   os2::testing::clearMessageBoxes();
+  // A dialog that a test does not drive closes at once instead of waiting.
+  os2::testing::driveDialogs([](HWND) {});
 }
 
 void MainWindowTest::TearDown() {
@@ -49,6 +57,11 @@ void MainWindowTest::TearDown() {
   os2::testing::stopDrivingDialogs();
   os2::testing::clearMessageBoxes();
   resetAppState();
+  if (workspace.file.is_open()) workspace.file.close();
+  workspace.file.clear();
+  std::filesystem::current_path(previousDirectory_);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
 }
 
 void MainWindowTest::command(USHORT id) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,15 @@
 
 namespace uebpm::test {
 
+// Each test runs in a scratch directory of its own, where the program's
+// files land.
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  std::filesystem::path directory_;
+  std::filesystem::path previousDirectory_;
 
   // Posts the command as the menu would and lets the window handle it.
   static void command(USHORT id);

@@ -2,13 +2,15 @@
 
 #include "transfer/res/icon.h"
 #include "transfer/res/menu.h"
+#include "transfer/res/transfer_dialog.h"
 
 namespace uebpm::res {
 
 const os2::ModuleResources& programResources() {
   static const os2::MenuResource menus[] = {kMainMenu};
   static const os2::IconResource icons[] = {kMainIcon};
-  static const os2::ModuleResources resources{menus, icons, {}};
+  static const os2::DialogTemplate dialogs[] = {kTransferDialogTemplate};
+  static const os2::ModuleResources resources{menus, icons, dialogs};
   return resources;
 }
 

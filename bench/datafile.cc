@@ -1,0 +1,94 @@
+// Saving and loading a queue of 10 000 transfers (80 000 list lines) through
+// the real list box of the main window, offscreen.
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_queue.h"
+#include "os2/resources.h"
+#include "os2/testing.h"
+#include "os2/window.h"
+#include "transfer/app_state.h"
+#include "transfer/data_file.h"
+#include "transfer/program.h"
+#include "transfer/res/resources.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace {
+
+using namespace cept::literals;
+
+constexpr int kTransfers = 10000;
+
+void queueTransfers() {
+  uebpm::deleteAllTransfers();
+  uebpm::TransferRecord& record = uebpm::workspace.record;
+  for (int i = 1; i <= kTransfers; ++i) {
+    uebpm::copyText(record.name, sizeof record.name, fmt::format("{}{:05}", "Empfänger Nummer "_cp850, i));
+    uebpm::copyText(record.account, sizeof record.account, fmt::format("{}", 5000000 + i));
+    uebpm::copyText(record.amountDM, sizeof record.amountDM, fmt::format("{}", i));
+    uebpm::copyText(record.amountPf, sizeof record.amountPf, fmt::format("{:02}", i % 100));
+    uebpm::copyText(record.purpose1, sizeof record.purpose1, fmt::format("Rechnung {}/95", i));
+    uebpm::copyText(record.purpose2, sizeof record.purpose2, "vom : 12.01.95");
+    uebpm::appendTransfer();
+  }
+}
+
+void BM_SaveTransfers(benchmark::State& state) {
+  queueTransfers();
+  for (auto _ : state) uebpm::saveTransfers();
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size("KVTDATA.LST"));
+  state.SetItemsProcessed(state.iterations() * kTransfers);
+}
+BENCHMARK(BM_SaveTransfers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LoadTransfers(benchmark::State& state) {
+  queueTransfers();
+  uebpm::saveTransfers();
+  for (auto _ : state) uebpm::loadTransfers(1);
+  if (uebpm::appState.transferCount != kTransfers) state.SkipWithError("not every transfer was loaded");
+  state.SetItemsProcessed(state.iterations() * kTransfers);
+}
+BENCHMARK(BM_LoadTransfers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  char pattern[] = "/tmp/kvt-datafile-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::filesystem::path directory = pattern;
+  std::filesystem::current_path(directory);
+
+  int qtArgc = 1;
+  char name[] = "datafile";
+  char* qtArgv[] = {name, nullptr};
+  QApplication application(qtArgc, qtArgv);
+  const HAB hab = WinInitialize(0);
+  const HMQ queue = WinCreateMsgQueue(hab, 0);
+  os2::setProgramResources(uebpm::res::programResources());
+  // A message box here would be a fault; it is closed and the run goes on.
+  os2::testing::scriptMessageBoxAnswers({});
+  uebpm::createMainWindow(hab);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const auto unexpected = os2::testing::messageBoxes().size();
+  if (unexpected != 0) std::fprintf(stderr, "%zu unexpected message boxes\n", unexpected);
+
+  WinDestroyWindow(uebpm::appState.hwndFrame);
+  WinDestroyMsgQueue(queue);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+  return unexpected == 0 ? 0 : 1;
+}

@@ -1,0 +1,295 @@
+// The transfer data file: byte-exact saves, loads of small hand-made files,
+// and the decided cases: lines that cannot be the meant transfer are left out
+// and named, a transfer the file cannot hold is not saved, and a save that
+// cannot finish keeps the old file.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_box.h"
+#include "os2/testing.h"
+#include "tests/transfer/main_window.h"
+#include "transfer/app_state.h"
+#include "transfer/data_file.h"
+#include "transfer/res/ids.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace uebpm::test {
+namespace {
+
+using namespace cept::literals;
+namespace fs = std::filesystem;
+using Fields = std::vector<std::string>;  // the seven list lines of a block
+
+const char* const kFile = "KVTDATA.LST";
+
+std::string readFile(const fs::path& path = kFile) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::string& bytes, const fs::path& path = kFile) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The queued transfers as their seven field lines.
+std::vector<Fields> queued(const std::vector<std::string>& lines) {
+  std::vector<Fields> transfers;
+  for (std::size_t i = 0; i + 8 <= lines.size(); i += 8) transfers.emplace_back(lines.begin() + i + 1, lines.begin() + i + 8);
+  return transfers;
+}
+
+std::vector<std::string> headers(const std::vector<std::string>& lines) {
+  std::vector<std::string> result;
+  for (std::size_t i = 0; i < lines.size(); i += 8) result.push_back(lines[i]);
+  return result;
+}
+
+std::string header(int number) { return std::string("--- Überweisung : "_cp850) + std::to_string(number) + " ---------"; }
+
+// The file line of queueTransfers' transfer number n.
+std::string lineOf(int n) {
+  return std::string("Empfänger "_cp850) + std::to_string(n) + ", 50040000, " + std::to_string(507290 + n) + ", " +
+         std::to_string(100 * n) + ", 25, Rnr.: " + std::to_string(120 + n) + "/95, vom : 12.01.95\r\n";
+}
+
+class DataFile : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    os2::testing::scriptMessageBoxAnswers({MBID_OK, MBID_OK, MBID_OK});
+  }
+
+  static std::vector<std::string> boxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : os2::testing::messageBoxes()) texts.push_back(box.caption + ": " + box.text);
+    return texts;
+  }
+};
+
+const std::string kSaveError = std::string("Daten speichern: ") + "Fehler beim Speichern der Daten"_cp850;
+const std::string kLoadError = std::string("Daten laden: ") + "Fehler beim Laden der Daten"_cp850;
+std::string refusedBox(const std::string& lines) {
+  return std::string("Daten laden: ") + "Zeilen nicht geladen (fehlerhaft): "_cp850 + lines;
+}
+
+TEST_F(DataFile, SavesByteExactAndLoadsBackReplacingOrAppending) {
+  queueTransfers(3);
+  const auto before = transferLines();
+  command(res::kCmdSave);
+  EXPECT_EQ(readFile(), lineOf(1) + lineOf(2) + lineOf(3));
+  EXPECT_TRUE(boxTexts().empty());
+
+  loadTransfers(1);
+  EXPECT_EQ(transferLines(), before);
+  EXPECT_EQ(appState.transferCount, 3);
+  // The pass after the last line end leaves only the bank code in the record.
+  EXPECT_STREQ(workspace.record.name, "");
+  EXPECT_STREQ(workspace.record.purpose2, "");
+  EXPECT_STREQ(workspace.record.bankCode, "50040000");
+
+  deleteLastTransfer();
+  loadTransfers(0);
+  EXPECT_EQ(headers(transferLines()),
+            (std::vector<std::string>{header(1), header(2), header(3), header(4), header(5)}));
+  EXPECT_EQ(queued(transferLines())[4], queued(before)[2]);
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+struct LoadCase {
+  const char* name;
+  std::string file;
+  std::vector<Fields> transfers;
+  std::optional<std::string> refused{};  // the line numbers named
+  Fields record{};                       // when given: the record afterwards
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+
+class Loading : public DataFile, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(Loading, QueuesWhatTheFileHolds) {
+  const LoadCase& c = GetParam();
+  queueTransfers(1);
+  writeFile(c.file);
+  loadTransfers(1);
+  EXPECT_EQ(queued(transferLines()), c.transfers);
+  EXPECT_EQ(appState.transferCount, static_cast<int>(c.transfers.size()));
+  EXPECT_EQ(boxTexts(), c.refused ? std::vector<std::string>{refusedBox(*c.refused)} : std::vector<std::string>{});
+  if (!c.record.empty()) {
+    Fields record;
+    for (int i = 0; i < kFieldCount; ++i) record.emplace_back(recordField(workspace.record, i));
+    EXPECT_EQ(record, c.record);
+  }
+}
+
+const Fields kHans{"Hans Meierhof", "50040000", "507293", "100", "25", "Rnr.: 123/95", "vom : 12.01.95"};
+const std::string kHansLine = "Hans Meierhof, 50040000, 507293, 100, 25, Rnr.: 123/95, vom : 12.01.95\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Loading,
+    ::testing::Values(
+        LoadCase{"EmptyPurposeTwo", "Hans, 50040000, 1, 2, 3, Zweck, \r\n", {{"Hans", "50040000", "1", "2", "3", "Zweck", ""}}},
+        LoadCase{"CommaInPurposeTwo",
+                 "Hans, 50040000, 1, 2, 3, Miete, Januar, Februar\r\n",
+                 {{"Hans", "50040000", "1", "2", "3", "Miete", "Januar, Februar"}}},
+        LoadCase{"ForeignBankCode", "Hans, 12345678, 1, 2, 3, x, y\r\n", {{"Hans", "50040000", "1", "2", "3", "x", "y"}}},
+        LoadCase{"SurroundingBlanks",
+                 "   Hans Meier  ,50040000,  507293 , 100,  5 ,  Rnr.  ,   \r\n",
+                 {{"Hans Meier", "50040000", "507293", "100", "5", "Rnr.", ""}}},
+        LoadCase{"TabStaysInATextField", "Hans\t, 50040000, 1, 2, 3, \tx, y\t\r\n",
+                 {{"Hans\t", "50040000", "1", "2", "3", "\tx", "y\t"}}},
+        LoadCase{"FirstFieldEmptyIsPassedOver", ", 50040000, 1, 2, 3, x, y\r\n   , 1\r\n\r\n" + kHansLine, {kHans}},
+        LoadCase{"ZeroBytes", "", {}, std::nullopt, {"", "50040000", "", "", "", "", ""}},
+        LoadCase{"LastLineWithoutLineEnd", kHansLine + "Erika, 50040000, 9, 8, 7, Zweck, zwei",
+                 {kHans, {"Erika", "50040000", "9", "8", "7", "Zweck", "zwei"}}, std::nullopt,
+                 {"Erika", "50040000", "9", "8", "7", "Zweck", "zwei"}},
+        LoadCase{"RecordAfterLoading", kHansLine, {kHans}, std::nullopt, {"", "50040000", "", "", "", "", ""}},
+        LoadCase{"LineFeedsAlone", "A, 50040000, 1, 2, 3, x, y\nB, 50040000, 1, 2, 3, x, y\n",
+                 {{"A", "50040000", "1", "2", "3", "x", "y"}, {"B", "50040000", "1", "2", "3", "x", "y"}}},
+        LoadCase{"ShiftedAndRefusedLinesAreNamed",
+                 kHansLine +                                                    // 1
+                     "Meier, Hans, 50040000, 507293, 50, 25, Rnr., z\r\n" +     // 2 comma in the name
+                     "Meier, 1, 50040000, 507293, 50, 25, z\r\n" +              // 3 likewise
+                     std::string(40, 'N') + ", 50040000, 1, 2, 3, x, y\r\n" +   // 4 cut by the line buffer
+                     std::string(28, 'N') + ", 50040000, 1, 2, 3, x, y\r\n" +   // 5 longer than the name field
+                     "Hans, 50040000, 12a, 2, 3, x, y\r\n" +                    // 6 letter in the account
+                     "Hans, 50040000, 1, 2, , x, y\r\n" +                       // 7 empty Pf
+                     "Hans, 50040000, 1, 2, 345, x, y\r\n" +                    // 8 Pf of three digits
+                     "Hans, 50040000, 1, 2, 3,   , y\r\n" +                     // 9 empty purpose 1
+                     "Hans, 50040000, 1, 2, 3\r\n" +                            // 10 fewer than seven fields
+                     std::string("Hans, 50040000, 1, 2, 3, x, y\rz\r\n") +      // 11 a CR inside
+                     kHansLine,                                                 // 12
+                 {kHans, kHans}, "2, 3, 4, 5, 6, 7, 8, 9, 10, 11"}),
+    [](const ::testing::TestParamInfo<LoadCase>& test) { return std::string(test.param.name); });
+
+TEST_F(DataFile, AFileThatCannotBeOpenedChangesNothingEvenWithReplace) {
+  queueTransfers(2);
+  const auto before = transferLines();
+  loadTransfers(1);  // missing
+  fs::create_directory(kFile);
+  loadTransfers(1);  // not a file
+  EXPECT_EQ(transferLines(), before);
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{kLoadError, kLoadError}));
+  EXPECT_EQ(os2::testing::messageBoxes()[0].style, MB_OK | MB_MOVEABLE);
+}
+
+TEST_F(DataFile, AReadErrorKeepsTheLinesBeforeItAndSaysSo) {
+  queueDataFile(kHansLine + kHansLine + "Erika, 50040000, 9, 8", true);
+  EXPECT_EQ(queued(transferLines()), (std::vector<Fields>{kHans, kHans}));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{refusedBox("3"), kLoadError}));
+}
+
+TEST_F(DataFile, ATransferWithACommaOrLineEndIsNotSaved) {
+  queueTransfers(1);
+  copyText(workspace.record.name, sizeof workspace.record.name, "Meier, Hans");
+  appendTransfer();
+  command(res::kCmdSave);
+  EXPECT_FALSE(fs::exists(kFile));  // not even created
+
+  writeFile("alt\r\n");
+  deleteLastTransfer();
+  copyText(workspace.record.purpose2, sizeof workspace.record.purpose2, "zwei\nZeilen");
+  appendTransfer();
+  command(res::kCmdSave);
+  EXPECT_EQ(readFile(), "alt\r\n");
+  const auto boxes = os2::testing::messageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Überweisung 2 enthält ein Komma oder einen Zeilenumbruch und wird nicht gespeichert"_cp850);
+  EXPECT_EQ(boxes[0].caption, "Daten speichern"_cp850);
+  EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+  EXPECT_EQ(boxes[1].text, boxes[0].text);
+}
+
+TEST_F(DataFile, SavingKeepsTheModeAndALink) {
+  queueTransfers(1);
+  fs::create_directory("echt");
+  writeFile("alt\r\n", "echt/daten.lst");
+  ::chmod("echt/daten.lst", 0640);
+  fs::create_symlink("echt/daten.lst", kFile);
+  command(res::kCmdSave);
+  EXPECT_TRUE(fs::is_symlink(kFile));
+  EXPECT_EQ(readFile("echt/daten.lst"), lineOf(1));
+  EXPECT_EQ(fs::status("echt/daten.lst").permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+// Runs with an ordinary user's rights, so that modes are enforced for root too.
+class Unprivileged {
+ public:
+  Unprivileged() {
+    if (::geteuid() == 0 && ::seteuid(65534) == 0) switched_ = true;
+  }
+  ~Unprivileged() {
+    if (switched_) {
+      EXPECT_EQ(::seteuid(0), 0);
+    }
+  }
+  Unprivileged(const Unprivileged&) = delete;
+  Unprivileged& operator=(const Unprivileged&) = delete;
+
+ private:
+  bool switched_ = false;
+};
+
+// Every leftover of a failed save: only the old file may stay.
+std::vector<std::string> directoryEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(DataFile, ASaveThatCannotBeWrittenKeepsTheOldFile) {
+  queueTransfers(2);
+  ::chmod(".", 0777);
+  writeFile("alt\r\n");
+
+  ::chmod(kFile, 0444);  // read-only file
+  {
+    const Unprivileged user;
+    command(res::kCmdSave);
+  }
+  ::chmod(kFile, 0666);
+  ::chmod(".", 0555);  // the directory takes no new file
+  {
+    const Unprivileged user;
+    command(res::kCmdSave);
+  }
+  ::chmod(".", 0777);
+
+  // A full disk: the write itself fails.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  command(res::kCmdSave);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_EQ(readFile(), "alt\r\n");
+  EXPECT_EQ(directoryEntries(), std::vector<std::string>{kFile});
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{kSaveError, kSaveError, kSaveError}));
+
+  command(res::kCmdSave);
+  EXPECT_EQ(readFile(), lineOf(1) + lineOf(2));
+}
+
+}  // namespace
+}  // namespace uebpm::test

@@ -1,0 +1,210 @@
+#include "transfer/data_file.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_box.h"
+#include "os2/styles.h"
+#include "settings/atomic_file.h"
+#include "transfer/app_state.h"
+#include "transfer/data_line.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace uebpm {
+
+namespace {
+
+using namespace cept::literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kFileName = "KVTDATA.LST";
+constexpr int kLinesPerBlock = 8;
+// Far above any real queue (10 000 transfers take about 1 MB); a larger
+// "data file" is not one.
+constexpr std::size_t kLargestFile = 64u << 20;
+
+void showBox(const char* text, const char* caption, ULONG style) {
+  WinMessageBox(HWND_DESKTOP, appState.hwndClient, text, caption, 1, style);
+}
+
+void showSaveError() { showBox("Fehler beim Speichern der Daten"_cp850, "Daten speichern"_cp850, MB_OK | MB_MOVEABLE); }
+
+void showLoadError() { showBox("Fehler beim Laden der Daten"_cp850, "Daten laden"_cp850, MB_OK | MB_MOVEABLE); }
+
+bool pathExists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// The file that is really written: the target of a link, so that the link
+// stays.
+fs::path writeTarget() {
+  std::error_code error;
+  const fs::path resolved = fs::canonical(kFileName, error);
+  return error ? fs::current_path(error) / kFileName : resolved;
+}
+
+// Every block's seven field lines, or the number of the first block that
+// the file cannot hold.
+bool collectLines(std::string& out, int& refusedBlock) {
+  const int count = appState.transferCount;
+  out.reserve(static_cast<std::size_t>(count) * 100);
+  for (int block = 0; block < count; ++block) {
+    std::array<std::string, kFieldCount> texts;
+    DataFields fields;
+    for (int field = 0; field < kFieldCount; ++field) {
+      readTransferLine(kLinesPerBlock * block + 1 + field);
+      texts[static_cast<std::size_t>(field)] = workspace.lineBuffer;
+      if (!writableField(field, texts[static_cast<std::size_t>(field)])) {
+        refusedBlock = block + 1;
+        return false;
+      }
+    }
+    for (std::size_t field = 0; field < texts.size(); ++field) fields[field] = texts[field];
+    appendDataLine(out, fields);
+  }
+  return true;
+}
+
+std::string refusedLinesText(const std::vector<int>& lines) {
+  std::string text = "Zeilen nicht geladen (fehlerhaft): "_cp850;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += fmt::format("{}{}", i == 0 ? "" : ", ", lines[i]);
+  return text;
+}
+
+void storeAndQueue(const DataFields& fields) {
+  for (int index = 0; index < kFieldCount; ++index) {
+    const std::string_view text = fields[static_cast<std::size_t>(index)];
+    copyText(workspace.lineBuffer, sizeof workspace.lineBuffer, text);
+    storeField(index);
+  }
+  appendTransfer();
+}
+
+// What the reader's last pass leaves after the final line end: every field
+// empty, the bank code set.
+void storeEmptyPass() {
+  for (int index = 0; index < kFieldCount; ++index) {
+    workspace.lineBuffer[0] = '\0';
+    storeField(index);
+  }
+}
+
+}  // namespace
+
+void saveTransfers() {
+  const bool existed = pathExists(kFileName);
+  std::fstream& file = workspace.file;
+  if (file.is_open()) {  // in use by a send run
+    showSaveError();
+    return;
+  }
+  // Opened without emptying it: a file that cannot be written is reported
+  // before anything changes.
+  file.clear();
+  file.open(kFileName, std::ios::out | std::ios::app | std::ios::binary);
+  if (!file) {
+    file.clear();
+    showSaveError();
+    return;
+  }
+  file.close();
+  const auto removeCreated = [existed] {
+    std::error_code ignored;
+    if (!existed) fs::remove(kFileName, ignored);
+  };
+
+  std::string contents;
+  int refusedBlock = 0;
+  if (!collectLines(contents, refusedBlock)) {
+    removeCreated();
+    const std::string text = fmt::format(
+        fmt::runtime("Überweisung {} enthält ein Komma oder einen Zeilenumbruch und wird nicht gespeichert"_cp850),
+        refusedBlock);
+    showBox(text.c_str(), "Daten speichern"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+    return;
+  }
+  bool ignored = false;
+  const settings::Status written =
+      settings::writeFileAtomically(writeTarget(), contents, 0644, settings::WriteMode::Replace, ignored);
+  if (!written.ok()) {
+    removeCreated();
+    showSaveError();
+  }
+}
+
+void loadTransfers(LONG replace) {
+  std::fstream& file = workspace.file;
+  std::error_code error;
+  if (file.is_open() || !fs::is_regular_file(kFileName, error)) {
+    showLoadError();
+    return;
+  }
+  file.clear();
+  file.open(kFileName, std::ios::in | std::ios::binary);
+  if (!file) {
+    file.clear();
+    showLoadError();
+    return;
+  }
+  std::string bytes;
+  char chunk[1 << 16];
+  while (bytes.size() <= kLargestFile) {
+    file.read(chunk, sizeof chunk);
+    bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
+    if (!file) break;
+  }
+  const bool readFailed = file.bad() || !file.eof();
+  file.close();
+  if (replace != 0) deleteAllTransfers();
+  queueDataFile(bytes, readFailed);
+}
+
+void queueDataFile(std::string_view bytes, bool readFailed) {
+  std::vector<int> refused;
+  // After the last line end (or in an empty file) the reader makes one more
+  // pass that meets the end of the file and stores empty fields.
+  bool endsWithLineEnd = true;
+  int lineNumber = 0;
+  while (!bytes.empty()) {
+    ++lineNumber;
+    const std::size_t end = bytes.find('\n');
+    const bool complete = end != std::string_view::npos;
+    std::string_view line = bytes.substr(0, complete ? end : bytes.size());
+    bytes.remove_prefix(complete ? end + 1 : bytes.size());
+    if (complete && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!complete) {
+      // What a read error cut off is not a line.
+      if (readFailed) {
+        refused.push_back(lineNumber);
+        break;
+      }
+      endsWithLineEnd = false;
+    }
+    DataFields fields;
+    switch (readDataLine(line, fields)) {
+      case DataLineKind::Transfer:
+        storeAndQueue(fields);
+        break;
+      case DataLineKind::NoName:
+        break;
+      case DataLineKind::Faulty:
+        refused.push_back(lineNumber);
+        break;
+    }
+  }
+  if (endsWithLineEnd) storeEmptyPass();
+  if (!refused.empty()) {
+    showBox(refusedLinesText(refused).c_str(), "Daten laden"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+  }
+  if (readFailed) showLoadError();
+}
+
+}  // namespace uebpm

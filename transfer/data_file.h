@@ -1,0 +1,25 @@
+#pragma once
+// The transfer data file "KVTDATA.LST" in the current directory: one line
+// per queued transfer, code page 850, CR LF line ends.
+
+#include <string_view>
+
+#include "os2/types.h"
+
+namespace uebpm {
+
+// Writes every queued transfer. The old file is replaced only by a complete
+// new one; a transfer that the file cannot hold is refused with a message,
+// and nothing is written.
+void saveTransfers();
+
+// Queues the transfers of the file behind the queued ones, or instead of
+// them when replace is not 0. Lines that cannot be the transfer that was
+// meant are left out and named in one message.
+void loadTransfers(LONG replace);
+
+// The part of loadTransfers after reading: queues what bytes hold. When
+// readFailed, reading stopped at an error after these bytes.
+void queueDataFile(std::string_view bytes, bool readFailed);
+
+}  // namespace uebpm

@@ -1,0 +1,70 @@
+#include "transfer/data_line.h"
+
+#include <algorithm>
+
+namespace uebpm {
+
+namespace {
+
+// The reader's line buffer holds 39 characters and the terminator.
+constexpr std::size_t kLongestField = 39;
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool writableField(int index, std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) return false;
+  return index == kFieldCount - 1 || text.find(',') == std::string_view::npos;
+}
+
+void appendDataLine(std::string& out, const DataFields& fields) {
+  for (int index = 0; index < kFieldCount; ++index) {
+    out += fields[static_cast<std::size_t>(index)];
+    out += index + 1 < kFieldCount ? ", " : "\r\n";
+  }
+}
+
+DataLineKind readDataLine(std::string_view line, DataFields& fields) {
+  // Fields 0–5 end at a comma, field 6 at the line end: a comma in the
+  // second purpose line is its own.
+  std::size_t count = 0;
+  for (; count + 1 < fields.size(); ++count) {
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) break;
+    fields[count] = line.substr(0, comma);
+    line.remove_prefix(comma + 1);
+  }
+  fields[count] = line;
+  if (trimBlanks(fields[0]).empty()) return DataLineKind::NoName;
+  if (count + 1 < fields.size()) return DataLineKind::Faulty;
+
+  for (int index = 0; index < kFieldCount; ++index) {
+    const std::string_view raw = fields[static_cast<std::size_t>(index)];
+    if (raw.size() > kLongestField) return DataLineKind::Faulty;
+    // A NUL would end the text early, a CR could never be written back.
+    if (raw.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos) return DataLineKind::Faulty;
+    if (index != 1 && trimBlanks(raw).size() + 1 > recordFieldSize(index)) return DataLineKind::Faulty;
+  }
+  // The bank code itself is not taken (the bank is fixed), but it has to be
+  // one: a name with a comma would push text into it and shift every field
+  // behind it, account and amount included.
+  const std::string_view bankCode = trimBlanks(fields[1]);
+  if (bankCode.size() != 8 || !allDigits(bankCode)) return DataLineKind::Faulty;
+  for (const int number : {2, 3, 4}) {
+    const std::string_view text = trimBlanks(fields[static_cast<std::size_t>(number)]);
+    if (text.empty() || !allDigits(text)) return DataLineKind::Faulty;
+  }
+  if (trimBlanks(fields[5]).empty()) return DataLineKind::Faulty;
+  return DataLineKind::Transfer;
+}
+
+}  // namespace uebpm

@@ -1,0 +1,117 @@
+#include "transfer/transfer_dialog.h"
+
+#include "cept/cp850_literal.h"
+#include "os2/dialog.h"
+#include "os2/message_box.h"
+#include "os2/message_queue.h"
+#include "os2/messages.h"
+#include "os2/styles.h"
+#include "os2/window.h"
+#include "transfer/res/transfer_dialog.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace uebpm {
+
+namespace {
+
+using namespace cept::literals;
+
+constexpr int kMissing = -1;
+constexpr int kInvalid = -2;
+
+bool allDigits(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void setEntryField(ULONG id, const char* text, std::size_t width) {
+  const HWND field = WinWindowFromID(workspace.hwndDialog, id);
+  WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(static_cast<USHORT>(width - 1)), nullptr);
+  WinSetWindowText(field, text);
+}
+
+int readEntryField(ULONG id, char* field, std::size_t width) {
+  WinQueryWindowText(WinWindowFromID(workspace.hwndDialog, id), static_cast<LONG>(width), field);
+  if (field[0] == '\0') return kMissing;
+  return allDigits(field) ? 0 : kInvalid;
+}
+
+void initTransferDialog() {
+  static const char* const debitAccounts[] = {"Test-Konto Commerzbank"};
+  WinSendDlgItemMsg(workspace.hwndDialog, res::kDebitAccount, SPBM_SETARRAY, MPFROMP(debitAccounts), MPFROMLONG(1));
+  TransferRecord& record = workspace.record;
+  setEntryField(res::kFieldName, record.name, sizeof record.name);
+  setEntryField(res::kFieldAccount, record.account, sizeof record.account);
+  setEntryField(res::kFieldAmountDM, record.amountDM, sizeof record.amountDM);
+  setEntryField(res::kFieldAmountPf, record.amountPf, sizeof record.amountPf);
+  setEntryField(res::kFieldPurpose1, record.purpose1, sizeof record.purpose1);
+  setEntryField(res::kFieldPurpose2, record.purpose2, sizeof record.purpose2);
+  WinInvalidateRect(workspace.hwndDialog, nullptr, FALSE);
+}
+
+int validateTransferDialog() {
+  TransferRecord& record = workspace.record;
+  // Free text: only an empty field fails.
+  if (readEntryField(res::kFieldName, record.name, sizeof record.name) == kMissing) {
+    workspace.errorTitle = "Empfänger"_cp850;
+    return kMissing;
+  }
+  struct NumberStep {
+    ULONG id;
+    char* field;
+    std::size_t width;
+    const char* title;
+  };
+  const NumberStep numbers[] = {
+      {res::kFieldAccount, record.account, sizeof record.account, "Kontonummer"_cp850},
+      {res::kFieldAmountDM, record.amountDM, sizeof record.amountDM, "Betrag DM"_cp850},
+      {res::kFieldAmountPf, record.amountPf, sizeof record.amountPf, "Betrag Pf"_cp850},
+  };
+  for (const NumberStep& step : numbers) {
+    if (const int result = readEntryField(step.id, step.field, step.width); result != 0) {
+      workspace.errorTitle = step.title;
+      return result;
+    }
+  }
+  if (readEntryField(res::kFieldPurpose1, record.purpose1, sizeof record.purpose1) == kMissing) {
+    workspace.errorTitle = "Verwendungszweck 1"_cp850;
+    return kMissing;
+  }
+  readEntryField(res::kFieldPurpose2, record.purpose2, sizeof record.purpose2);
+  return 0;
+}
+
+MRESULT TransferDlgProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
+  workspace.hwndDialog = window;
+  switch (message) {
+    case WM_INITDLG:
+      initTransferDialog();
+      return WinDefDlgProc(window, message, mp1, mp2);
+    case WM_COMMAND:
+      switch (SHORT1FROMMP(mp1)) {
+        case DID_OK:
+          if (const int result = validateTransferDialog(); result != 0) {
+            WinMessageBox(HWND_DESKTOP, window, result == kMissing ? "fehlender Wert"_cp850 : "ungültiger Wert"_cp850,
+                          workspace.errorTitle, 1, MB_OK | MB_ICONQUESTION | MB_MOVEABLE);
+            return nullptr;
+          }
+          appendTransfer();
+          WinDismissDlg(window, DID_OK);
+          return nullptr;
+        case DID_CANCEL:
+          WinDismissDlg(window, DID_CANCEL);
+          return nullptr;
+        default:
+          return nullptr;
+      }
+    default:
+      return WinDefDlgProc(window, message, mp1, mp2);
+  }
+}
+
+}  // namespace uebpm
