@@ -17,6 +17,7 @@ namespace datexj {
 namespace {
 
 using namespace cept::literals;
+using test::cp850;
 using test::runDatexj;
 
 struct StdioFixture : ::testing::Test {
@@ -68,8 +69,8 @@ TEST_F(StdioFixture, WindowProgramBooksSeveralTransfersAtModemSpeedToo) {
   auto client = dial({"--baud", "1000000"});
   ASSERT_TRUE(client);
   const std::vector<test::TransferFields> transfers = {
-      {"111", "Änne Öztürk"_cp850, "12", "3", "Erste", ""},
-      {"222", "Zweiter", "0", "99", "Zweite", "mit Ümlaut"_cp850},
+      {"111", cp850("Änne Öztürk"), "12", "3", "Erste", ""},
+      {"222", "Zweiter", "0", "99", "Zweite", cp850("mit Ümlaut")},
       {"333", "Dritter", "1000", "", "Dritte", ""},
   };
   // The third transfer has no Pf: its purpose then runs into the Pf field

@@ -20,6 +20,7 @@ namespace datexj {
 namespace {
 
 using namespace cept::literals;
+using test::cp850;
 using test::countDcts;
 using test::kLoginAccount;
 using test::kLoginPin;
@@ -85,9 +86,9 @@ TEST(BankDialogue, ConsoleProgramBooksItsTransferAndSeesTheResult) {
 TEST(BankDialogue, WindowProgramBooksEveryTransferInItsOrder) {
   const std::vector<TransferFields> all = {
       {"507293", "Hans Meierhof", "100", "25", "Rnr.: 123/95", "vom : 12.01.95"},
-      {"1234567890", "Jürgen Größe"_cp850, "7", "5", "Miete März"_cp850, ""},
-      {"42", "A#B*C^D", "0", "50", "Zweck mit # * ^", "Ärger über Öl"_cp850},
-      {"88", "Müller & Söhne"_cp850, "9999999999", "99", "ß"_cp850, "x"},
+      {"1234567890", cp850("Jürgen Größe"), "7", "5", cp850("Miete März"), ""},
+      {"42", "A#B*C^D", "0", "50", "Zweck mit # * ^", cp850("Ärger über Öl")},
+      {"88", cp850("Müller & Söhne"), "9999999999", "99", cp850("ß"), "x"},
       {"1", "Z", "1", "00", "Ende", "Zeile 2"},
   };
   for (const std::size_t count : {1u, 2u, 5u}) {

@@ -16,6 +16,7 @@ namespace datexj {
 namespace {
 
 using namespace cept::literals;
+using test::cp850;
 
 struct RunningServer {
   test::TemporaryDirectory directory;
@@ -51,7 +52,7 @@ TEST(TcpService, ConcurrentSessionsBookingInParallelLoseNothing) {
   RunningServer running;
   constexpr int kSessions = 16;
   const std::vector<test::TransferFields> transfers = {
-      {"111", "Erster Empfänger"_cp850, "1", "01", "Eins", ""},
+      {"111", cp850("Erster Empfänger"), "1", "01", "Eins", ""},
       {"222", "Zweiter", "22", "5", "Zwei", "b"},
       {"333", "Dritter", "333", "33", "Drei", "c"},
   };

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cept/codes.h"
+#include "cept/cp850.h"
 
 extern char** environ;
 
@@ -61,6 +62,12 @@ pid_t spawnDatexj(const std::vector<std::string>& arguments, const std::vector<s
 int exitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
 
 }  // namespace
+
+std::string cp850(std::string_view utf8) {
+  auto text = cept::cp850::fromUtf8(utf8);
+  if (!text) std::abort();
+  return *text;
+}
 
 std::filesystem::path shippedAccountsFile() { return KVT_DATEXJ_SHIPPED_ACCOUNTS; }
 

@@ -22,6 +22,10 @@ inline constexpr const char* kLoginPin = "60817";
 inline constexpr const char* kTan = "30472";
 inline constexpr const char* kPayeeAccount = "507293";
 
+// UTF-8 test text as CP850, at run time: clang 14 crashes on the _cp850
+// literal inside nested braced lists.
+std::string cp850(std::string_view utf8);
+
 std::filesystem::path shippedAccountsFile();
 const Accounts& shippedAccounts();
 
