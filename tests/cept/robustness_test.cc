@@ -4,27 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 
+#include "allocation_counter.h"
 #include "cept_test_support.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -133,10 +117,10 @@ TEST(Robustness, DecodingAMegabyteAllocatesNothing) {
   std::mt19937 random(99);
   const std::string bytes = randomCept(random, 250000) + cept::testing::fixture("large_session_telesoftware.cept");
   cept::Decoder decoder;
-  const long before = allocations.load();
+  const long before = cept::testing::allocationCount();
   decoder.feed(bytes);
   for (std::size_t i = 0; i < bytes.size(); i += 4096) decoder.feed(std::string_view(bytes).substr(i, 4096));
-  EXPECT_EQ(allocations.load(), before);
+  EXPECT_EQ(cept::testing::allocationCount(), before);
   expectConsistent(decoder.screen());
 }
 
