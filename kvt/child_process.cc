@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -46,6 +47,11 @@ int startChild(const ChildSetup& setup, pid_t& pid) {
     }
     ::posix_spawn_file_actions_adddup2(&actions, source, there);
   }
+  // Descriptors a caller left open without close-on-exec would otherwise
+  // live on in the child for as long as it runs.
+  int highestTarget = 2;
+  for (const auto& [here, there] : setup.descriptors) highestTarget = std::max(highestTarget, there);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, highestTarget + 1);
   if (setup.nullStdin) ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (setup.nullStdout) ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 

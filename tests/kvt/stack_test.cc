@@ -1,10 +1,14 @@
 // The decoder library, the decoder program and a service, end to end.
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -175,6 +179,70 @@ TEST_F(StackTest, AKilledDecoderProgramGivesDecoderLostAndLeavesNothingBehind) {
   EXPECT_EQ(KvtWriteText("1"), toCode(ReturnCode::DecoderLost));
   EXPECT_EQ(KvtWaitDCT(15), toCode(ReturnCode::DecoderLost));
   EXPECT_EQ(KvtClose(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t openDescriptors(pid_t pid) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  return line.substr(line.rfind(')') + 2, 1) == "Z";  // ended, waiting for its parent
+}
+
+TEST_F(StackTest, NoDescriptorLeaksAndTheDecoderHoldsOnlyItsOwn) {
+  ASSERT_EQ(KvtInitializeDLL(), 0);
+  const std::size_t before = openDescriptors(::getpid());
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(KvtOpen("KAVREL.EXE", "t", 0), 0);
+    ASSERT_EQ(KvtConnect(1), 0);
+    const auto processes = descendants();
+    ASSERT_EQ(processes.size(), 2u) << "the decoder program and the service";
+    // Standard input, output, error, the control socket and the line.
+    EXPECT_EQ(openDescriptors(processes.front()), 5u);
+    EXPECT_EQ(KvtDisconnect(), 0);
+    EXPECT_EQ(KvtClose(), 0);
+  }
+  EXPECT_EQ(openDescriptors(::getpid()), before);
+}
+
+TEST_F(StackTest, WhenTheCallingProgramDiesTheDecoderAndServiceEndToo) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    ::close(ready[0]);
+    const bool up = KvtInitializeDLL() == 0 && KvtOpen("KAVREL.EXE", "t", 0) == 0 && KvtConnect(1) == 0;
+    (void)!::write(ready[1], up ? "1" : "0", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char up = 0;
+  ASSERT_EQ(::read(ready[0], &up, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(up, '1');
+  const auto stack = descendants();
+  ASSERT_EQ(stack.size(), 3u) << "program, decoder program, service";
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const pid_t pid : stack) {
+    while (!ended(pid) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ended(pid)) << "process " << pid << " outlived the program that used the library";
+  }
 }
 
 }  // namespace
