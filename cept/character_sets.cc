@@ -1,9 +1,13 @@
 #include "cept/character_sets.h"
 
+#include <cstddef>
+
 #include "cept/g2.h"
 
 namespace cept {
-Glyph CharacterSets::glyphOf(CharacterSet set, std::uint8_t code) {
+namespace {
+
+constexpr Glyph glyphIn(CharacterSet set, std::uint8_t code) {
   code &= 0x7F;
   // 20 is a blank in every set (an empty sextant in the mosaic set, which
   // hold mosaic repeats as such); 7F is no graphic anywhere.
@@ -12,43 +16,45 @@ Glyph CharacterSets::glyphOf(CharacterSet set, std::uint8_t code) {
   return Glyph{set, code, 0};
 }
 
-namespace {
-
 // 40 (dialytika tonos) is drawn as a mark of its own; the other diacritics
 // wait for their letter.
-GlyphWord wordOf(const Glyph& glyph) {
+constexpr GlyphWord wordOf(const Glyph& glyph) {
+  static_assert(offsetof(Glyph, set) == 0 && offsetof(Glyph, code) == 1 && offsetof(Glyph, diacritic) == 2);
   const bool waits = glyph.set == CharacterSet::Supplementary && glyph.code != 0x40 && g2::isDiacritic(glyph.code);
-  return toWord(glyph) | (waits ? kWaitsForLetter : 0);
+  return static_cast<GlyphWord>(static_cast<std::uint8_t>(glyph.set) | (glyph.code << 8) | (glyph.diacritic << 16)) |
+         (waits ? kWaitsForLetter : 0);
 }
 
-}  // namespace
+using Table = std::array<GlyphWord, 128>;
 
-const CharacterSets::Table& CharacterSets::table(CharacterSet set) {
-  static const std::array<Table, 7> kTables = [] {
-    std::array<Table, 7> tables{};
-    for (std::size_t s = 0; s < tables.size(); ++s) {
-      for (unsigned code = 0; code < 128; ++code) {
-        tables[s][code] = wordOf(glyphOf(static_cast<CharacterSet>(s), static_cast<std::uint8_t>(code)));
-      }
+constexpr std::array<Table, 7> kTables = [] {
+  std::array<Table, 7> tables{};
+  for (std::size_t s = 0; s < tables.size(); ++s) {
+    for (unsigned code = 0; code < 128; ++code) {
+      tables[s][code] = wordOf(glyphIn(static_cast<CharacterSet>(s), static_cast<std::uint8_t>(code)));
     }
-    return tables;
-  }();
-  return kTables[static_cast<std::size_t>(set)];
-}
+  }
+  return tables;
+}();
 
 // The serial L-set: sextants where G1 has them, the primary set's capitals
 // and symbols in 40–5F.
-const CharacterSets::Table& CharacterSets::lSet() {
-  static const Table kLSet = [] {
-    Table glyphs{};
-    for (unsigned code = 0; code < 128; ++code) {
-      const bool capital = code >= 0x40 && code <= 0x5F;
-      glyphs[code] = wordOf(glyphOf(capital ? CharacterSet::Primary : CharacterSet::Mosaic, static_cast<std::uint8_t>(code)));
-    }
-    return glyphs;
-  }();
-  return kLSet;
-}
+constexpr Table kLSet = [] {
+  Table glyphs{};
+  for (unsigned code = 0; code < 128; ++code) {
+    const bool capital = code >= 0x40 && code <= 0x5F;
+    glyphs[code] = wordOf(glyphIn(capital ? CharacterSet::Primary : CharacterSet::Mosaic, static_cast<std::uint8_t>(code)));
+  }
+  return glyphs;
+}();
+
+}  // namespace
+
+Glyph CharacterSets::glyphOf(CharacterSet set, std::uint8_t code) { return glyphIn(set, code); }
+
+const CharacterSets::Table& CharacterSets::table(CharacterSet set) { return kTables[static_cast<std::size_t>(set)]; }
+
+const CharacterSets::Table& CharacterSets::lSet() { return kLSet; }
 
 void CharacterSets::rebuild() {
   leftWords_ = &table(slots_[left_]);

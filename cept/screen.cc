@@ -1,12 +1,13 @@
 #include "cept/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cept {
 
 void Screen::clearRow(int row) {
   static constexpr std::array<Cell, kColumns> kBlankRow{};
-  std::ranges::copy(kBlankRow, this->row(row).begin());
+  std::memcpy(static_cast<void*>(&cells_[index(row, 0)]), kBlankRow.data(), sizeof kBlankRow);
   setRowBackground(row, kNoRowBackground);
 }
 

@@ -32,30 +32,47 @@ Attributes SerialAttributes::unpack(const Packed& p) {
   return a;
 }
 
+namespace {
+
+// For each Change bit, the byte of Attributes it stands for.
+constexpr std::array<std::size_t, 9> kChangedByte = {
+    offsetof(Attributes, style) + offsetof(Style, foreground),
+    offsetof(Attributes, style) + offsetof(Style, background),
+    offsetof(Attributes, size),
+    offsetof(Attributes, style) + offsetof(Style, flash),
+    offsetof(Attributes, style) + offsetof(Style, conceal),
+    offsetof(Attributes, style) + offsetof(Style, lined),
+    offsetof(Attributes, style) + offsetof(Style, box),
+    offsetof(Attributes, mosaic),
+    offsetof(Attributes, hold)};
+
+}  // namespace
+
 SerialAttributes::Packed SerialAttributes::bytesOf(std::uint16_t mask) {
-  // For each Change bit, the byte of Attributes it stands for.
-  static const std::array<Packed, 9> kBytes = [] {
-    constexpr std::size_t style = offsetof(Attributes, style);
-    constexpr std::array<std::size_t, 9> kOffsets = {
-        style + offsetof(Style, foreground), style + offsetof(Style, background), offsetof(Attributes, size),
-        style + offsetof(Style, flash),      style + offsetof(Style, conceal),    style + offsetof(Style, lined),
-        style + offsetof(Style, box),        offsetof(Attributes, mosaic),        offsetof(Attributes, hold)};
-    std::array<Packed, 9> bytes{};
-    for (std::size_t bit = 0; bit < kOffsets.size(); ++bit) {
-      std::array<std::uint8_t, sizeof(Packed)> image{};
-      image[kOffsets[bit]] = 0xFF;
-      std::memcpy(static_cast<void*>(&bytes[bit]), image.data(), sizeof(Packed));
+  static constexpr auto kBytes = [] {
+    std::array<Packed, 1u << kChangedByte.size()> table{};
+    for (std::size_t m = 0; m < table.size(); ++m) {
+      for (std::size_t bit = 0; bit < kChangedByte.size(); ++bit) {
+        if ((m & (1u << bit)) == 0) continue;
+        const std::size_t offset = kChangedByte[bit];
+        const std::uint64_t byte = std::uint64_t{0xFF} << (8 * (offset % 8));
+        (offset < 8 ? table[m].low : table[m].high) |= byte;
+      }
     }
-    return bytes;
+    return table;
   }();
-  Packed p;
-  for (std::size_t bit = 0; bit < kBytes.size(); ++bit) {
-    if (mask & (1u << bit)) {
-      p.low |= kBytes[bit].low;
-      p.high |= kBytes[bit].high;
-    }
-  }
-  return p;
+  return kBytes[mask & (kBytes.size() - 1)];
+}
+
+void SerialAttributes::show(int column, const Packed& attributes, Row cells) {
+  Cell& cell = cells[static_cast<std::size_t>(column)];
+  static_assert(offsetof(Attributes, style) == 0);
+  std::memcpy(static_cast<void*>(&cell.style), &attributes, sizeof(Style));
+  if (cell.serialAttribute) [[unlikely]] showAttributeCell(column, attributes, cells);
+}
+
+void SerialAttributes::showAttributeCell(int column, const Packed& attributes, Row cells) {
+  cells[static_cast<std::size_t>(column)].glyph = unpack(attributes).hold ? heldMosaic(cells, column) : kBlankGlyph;
 }
 
 void SerialAttributes::clearAll() {
@@ -160,22 +177,16 @@ void SerialAttributes::putRunInCodedRow(int row, int first, int count, bool foll
 void SerialAttributes::resolveTo(int row, int column, Row cells) {
   std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
   if (resolved > column) return;
+  const std::uint64_t stamped = stamped_[static_cast<std::size_t>(row)];
   Packed a = resolved == 0 ? pack(rowDefaults(row)) : entry(row, resolved - 1).inForce;
   for (int c = resolved; c <= column; ++c) {
     Entry& e = entry(row, c);
     a.low = (a.low & ~e.changes.low) | e.values.low;
     a.high = (a.high & ~e.changes.high) | e.values.high;
     e.inForce = a;
-    if (followsRow(row, c)) show(c, a, cells);
+    if (((stamped >> c) & 1) == 0) show(c, a, cells);
   }
   resolved = static_cast<std::int8_t>(column + 1);
-}
-
-void SerialAttributes::show(int column, const Packed& attributes, Row cells) {
-  Cell& cell = cells[static_cast<std::size_t>(column)];
-  static_assert(offsetof(Attributes, style) == 0);
-  std::memcpy(static_cast<void*>(&cell.style), &attributes, sizeof(Style));
-  if (cell.serialAttribute) cell.glyph = unpack(attributes).hold ? heldMosaic(cells, column) : kBlankGlyph;
 }
 
 void SerialAttributes::flush(Screen& screen) {

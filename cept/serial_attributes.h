@@ -117,6 +117,7 @@ class SerialAttributes {
   // Works the row out through column and restamps what follows the row.
   void resolveTo(int row, int column, Row cells);
   static void show(int column, const Packed& attributes, Row cells);
+  static void showAttributeCell(int column, const Packed& attributes, Row cells);
 
   std::array<Entry, kRows * kColumns> entries_{};  // valid for rows with codes only
   std::array<Attributes, kRows> base_{};

@@ -22,18 +22,21 @@ CharacterSet designatedSet(std::uint8_t final) {
   }
 }
 
-// Writes cells from a pattern with the glyph patched in: two overlapping
-// word stores per cell instead of one per field. This is the decoder's
-// innermost loop.
+// Writes normal cells of one style with two overlapping word stores per
+// cell instead of one store per field: the decoder's innermost loop. The
+// words are put together from the style's bytes, not copied from a Cell
+// just built, which would stall on the stores that built it.
 class CellStamp {
  public:
-  static_assert(std::is_trivially_copyable_v<Cell> && offsetof(Cell, glyph) == 0 && sizeof(Cell) >= 8 &&
-                sizeof(Cell) <= 16);
+  static_assert(std::is_trivially_copyable_v<Cell> && sizeof(Cell) == 14 && offsetof(Cell, glyph) == 0 &&
+                offsetof(Cell, style) == 3 && sizeof(Style) == 7 && offsetof(Cell, size) == 10 &&
+                offsetof(Cell, serialAttribute) == 13);
 
-  explicit CellStamp(const Cell& pattern) {
-    std::memcpy(&head_, &pattern, sizeof head_);
-    std::memcpy(&tail_, reinterpret_cast<const char*>(&pattern) + sizeof(Cell) - sizeof tail_, sizeof tail_);
-    head_ &= ~std::uint64_t{kGlyphBytes};
+  CellStamp(const Style& style, Size size) {
+    std::uint64_t styleBytes = 0;
+    std::memcpy(&styleBytes, &style, sizeof style);
+    head_ = styleBytes << 24;                                     // bytes 3–7: the first five of the style
+    tail_ = (styleBytes >> 24) | (std::uint64_t{static_cast<std::uint8_t>(size)} << 32);  // bytes 6–13
   }
   void put(Cell& cell, GlyphWord glyph) const {
     const std::uint64_t head = head_ | (glyph & kGlyphBytes);
@@ -129,19 +132,20 @@ int State::writeRun(int count, const GlyphAt& glyphAt) {
   // Enlarged glyphs keep the attributes they were written with; others
   // written in serial mode take theirs from the row.
   const bool followsRow = serialMode_ && a.size == Size::Normal;
-  Cell pattern;
-  pattern.style = followsRow ? rows_.rowDefaults(row).style : a.style;
-  pattern.size = a.size;
+  const Style& style = followsRow ? rows_.rowDefaults(row).style : a.style;
   Cell* const cells = screen_.rowProtected(row) ? nullptr : &screen_.cell(row, 0);
   int n = 0;
   if (a.size == Size::Normal && cells != nullptr) [[likely]] {
-    const CellStamp stamp(pattern);
+    const CellStamp stamp(style, a.size);
     for (; n < room; ++n) {
       const GlyphWord glyph = glyphAt(n);
       if (kStopAtDiacritic && (glyph & kWaitsForLetter)) break;
       stamp.put(cells[first + n], glyph);
     }
   } else {
+    Cell pattern;
+    pattern.style = style;
+    pattern.size = a.size;
     // Row 1 has no room for the upper half of a tall glyph.
     Cell* const above = (isTall(a.size) && row > 0 && !screen_.rowProtected(row - 1)) ? &screen_.cell(row - 1, 0) : nullptr;
     for (; n < room; ++n) {
@@ -168,10 +172,15 @@ int State::writeRun(int count, const GlyphAt& glyphAt) {
     if (n > 0 && above != nullptr) rows_.putRun(row - 1, first, std::min(n * width, kColumns - first), false, screen_.row(row - 1));
   }
   if (n == 0) return 0;
-  last_ = toGlyph(glyphAt(n - 1));
+  last_ = glyphAt(n - 1) & kGlyphBytes;
   if (cells != nullptr) rows_.putRun(row, first, std::min(n * width, kColumns - first), followsRow, screen_.row(row));
-  cursor.column = first + (n - 1) * width;
-  advance(width);
+  const int next = first + n * width;
+  if (next < kColumns) [[likely]] {
+    cursor.column = next;
+  } else {
+    cursor.column = next - width;
+    advance(width);
+  }
   return n;
 }
 
@@ -192,8 +201,8 @@ void State::advance(int width) {
 
 void State::repeat(int count) {
   settle();
-  if (!last_) return;
-  const GlyphWord word = toWord(*last_);
+  if (last_ == kNothingWritten) return;
+  const GlyphWord word = last_;
   while (count > 0) count -= writeRun<false>(count, [&](int) { return word; });
 }
 
@@ -573,7 +582,7 @@ void State::limitedReset(bool serial) {
   serial_ = Attributes{};
   table_ = 0;
   diacritic_ = 0;
-  last_.reset();
+  last_ = kNothingWritten;
 }
 
 void State::serviceJump(int row) {

@@ -13,6 +13,7 @@
 #include "cept/character_sets.h"
 #include "cept/colour_definition.h"
 #include "cept/drcs_definition.h"
+#include "cept/glyph_word.h"
 #include "cept/parser_handler.h"
 #include "cept/screen.h"
 #include "cept/serial_attributes.h"
@@ -59,6 +60,8 @@ class State final : public ParserHandler {
   Attributes& pen() { return serialMode_ ? serial_ : parallel_; }
   std::uint8_t colour(std::uint8_t code) const { return static_cast<std::uint8_t>(table_ * 8 + (code & 7)); }
 
+  static constexpr GlyphWord kNothingWritten = ~GlyphWord{0};
+
   // Ends a pending diacritic (drawn alone) and single shift: anything but a
   // graphic byte does.
   void settle() {
@@ -104,7 +107,7 @@ class State final : public ParserHandler {
   bool wrap_ = true;
   std::uint8_t table_ = 0;
   std::uint8_t diacritic_ = 0;
-  std::optional<Glyph> last_;
+  GlyphWord last_ = kNothingWritten;  // the glyph RPT repeats
   std::optional<Saved> saved_;
   int scrollTop_ = 0;
   int scrollBottom_ = kRows - 1;
