@@ -1,11 +1,13 @@
 // ceptview: shows captured CEPT pages on a terminal.
 //
 //   ceptview [--cp850 | --ansi[=256]] FILE…
+//   ceptview --png OUT.png [--scale N] FILE
 //
 // Decodes each file as one stream and prints the 24 rows of the resulting
 // screen: UTF-8 text (default), the code page 850 text export (--cp850), or
 // UTF-8 with the page's colours as 24-bit (--ansi) or 256-colour
-// (--ansi=256) terminal escapes. "-" reads standard input.
+// (--ansi=256) terminal escapes. "-" reads standard input. --png draws the
+// page as a picture instead (offscreen, no display needed).
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "cept/ansi_export.h"
 #include "cept/decoder.h"
 #include "cept/text_export.h"
+#include "render/gui_application.h"
+#include "render/page_pictures.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ enum class Output { Utf8, Cp850, AnsiTrueColour, Ansi256 };
 
 constexpr std::string_view kUsageText =
     "Aufruf / usage: ceptview [--cp850 | --ansi[=256]] DATEI…\n"
+    "                ceptview --png BILD.png [--scale N] DATEI\n"
     "\n"
     "Zeigt aufgezeichnete CEPT-Seiten (Bildschirmtext) als Text an.\n"
     "Shows captured CEPT (videotex) pages as text.\n"
@@ -33,11 +38,14 @@ constexpr std::string_view kUsageText =
     "  --cp850      Text in Codepage 850 statt UTF-8 / code page 850 instead of UTF-8\n"
     "  --ansi       mit Farben (24 Bit) / with colours (24-bit escapes)\n"
     "  --ansi=256   mit Farben (256 Farben) / with colours (256-colour escapes)\n"
+    "  --png BILD   Seite als PNG-Bild speichern (480 × 240 Bildpunkte je Faktor)\n"
+    "               / save the page as a PNG picture (480 × 240 pixels per scale)\n"
+    "  --scale N    Vergrößerung 1–8 für --png (Vorgabe 1) / scale 1–8 for --png (default 1)\n"
     "  --help       diese Hilfe / this help\n"
     "\n"
     "DATEI \"-\" liest die Standardeingabe / FILE \"-\" reads standard input.\n"
     "Exit: 0 ok, 1 Datei nicht lesbar / file unreadable, 2 falscher Aufruf / usage error,\n"
-    "      3 Ausgabe fehlgeschlagen / output failed.\n";
+    "      3 Ausgabe oder Bild fehlgeschlagen / output or picture failed.\n";
 
 void complain(const std::string& message) { std::fprintf(stderr, "ceptview: %s\n", message.c_str()); }
 
@@ -65,7 +73,7 @@ bool decodeFile(const std::string& path, cept::Decoder& decoder, std::string& re
   return ok;
 }
 
-std::string render(const cept::Screen& screen, Output output) {
+std::string pageText(const cept::Screen& screen, Output output) {
   switch (output) {
     case Output::Cp850: return cept::toText(screen, 0, 0, cept::kRows - 1, cept::kColumns - 1);
     case Output::AnsiTrueColour: return cept::toAnsiText(screen, cept::AnsiColours::TrueColour);
@@ -75,10 +83,34 @@ std::string render(const cept::Screen& screen, Output output) {
   return cept::toUtf8Text(screen);
 }
 
+// Writes the page as a PNG file; letters need the DejaVu fonts, without them
+// they are drawn as boxes and a warning says so.
+int savePicture(const cept::Screen& screen, const std::string& path, int scale) {
+  render::ensureGuiApplication();
+  render::PagePictures pictures;
+  if (!pictures.fontProblem().empty()) complain("Warnung / warning: " + pictures.fontProblem());
+  render::RenderOptions options;
+  options.scaleX = options.scaleY = scale;
+  const render::Status status = pictures.save(screen, path, options);
+  if (!status.ok()) {
+    complain("Bild nicht gespeichert / picture not saved: " + status.message());
+    return kOutputFailed;
+  }
+  return kOk;
+}
+
+bool parseScale(std::string_view text, int& scale) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '0' + render::kMaxScale) return false;
+  scale = text[0] - '0';
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Output output = Output::Utf8;
+  std::string picture;
+  int scale = 1;
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -96,6 +128,15 @@ int main(int argc, char** argv) {
       output = Output::AnsiTrueColour;
     } else if (arg == "--ansi=256") {
       output = Output::Ansi256;
+    } else if (arg == "--png" || arg == "--scale") {
+      const bool valid = i + 1 < argc && (arg == "--png" ? argv[i + 1][0] != '\0' : parseScale(argv[i + 1], scale));
+      if (!valid) {
+        complain(arg == "--png" ? "--png braucht einen Dateinamen / --png needs a file name"
+                                : "--scale braucht eine Zahl von 1 bis 8 / --scale needs a number from 1 to 8");
+        return kUsage;
+      }
+      if (arg == "--png") picture = argv[i + 1];
+      ++i;
     } else {
       complain("unbekannte Option / unknown option: " + std::string(arg));
       std::fputs(kUsageText.data(), stderr);
@@ -106,6 +147,20 @@ int main(int argc, char** argv) {
     complain("keine Datei angegeben / no file given");
     std::fputs(kUsageText.data(), stderr);
     return kUsage;
+  }
+
+  if (!picture.empty()) {
+    if (files.size() != 1) {
+      complain("--png braucht genau eine Datei / --png takes exactly one file");
+      return kUsage;
+    }
+    cept::Decoder decoder;
+    std::string reason;
+    if (!decodeFile(files.front(), decoder, reason)) {
+      complain("Datei nicht lesbar / cannot read file: " + files.front() + " (" + reason + ")");
+      return kUnreadable;
+    }
+    return savePicture(decoder.screen(), picture, scale);
   }
 
   int exitCode = kOk;
@@ -121,7 +176,7 @@ int main(int argc, char** argv) {
     std::string page;
     if (!first) page += '\n';
     if (files.size() > 1) page += "==> " + path + " <==\n";
-    page += render(decoder.screen(), output);
+    page += pageText(decoder.screen(), output);
     page += '\n';
     first = false;
     if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size()) break;

@@ -2,7 +2,25 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+
 namespace render {
+namespace {
+
+// Qt notes that it found no runtime directory; an offscreen application
+// needs none, and the note would only clutter the tools' error output.
+QtMessageHandler previousHandler = nullptr;
+
+void quietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+  if (previousHandler != nullptr) {
+    previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
+}  // namespace
 
 void ensureGuiApplication() {
   if (QCoreApplication::instance() != nullptr) return;
@@ -13,6 +31,7 @@ void ensureGuiApplication() {
   static char option[] = "-platform";
   static char platform[] = "offscreen";
   static char* argv[] = {name, option, platform, nullptr};
+  previousHandler = qInstallMessageHandler(quietRuntimeDirNote);
   // Never destroyed: it lives as long as the process.
   static QGuiApplication* application = new QGuiApplication(argc, argv);
   (void)application;

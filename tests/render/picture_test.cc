@@ -1,0 +1,186 @@
+// Pages as pictures with real letters: golden pictures of captured pages,
+// the fonts, PNG files, and ceptview --png.
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cept/decoder.h"
+#include "picture_compare.h"
+#include "render/font_glyphs.h"
+#include "render/gui_application.h"
+#include "render/page_pictures.h"
+#include "render/png_file.h"
+#include "render_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using render::Image;
+using render::PagePictures;
+using render::RenderOptions;
+using namespace render::testing;
+
+class Pictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { render::ensureGuiApplication(); }
+  void SetUp() override {
+    scratch_ = fs::temp_directory_path() / ("kvt-render-" + std::to_string(::getpid()));
+    fs::create_directories(scratch_);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  static cept::Decoder& decode(cept::Decoder& decoder, const std::string& fixture) {
+    decoder.feed(readFile(fixtureDir() / fixture));
+    return decoder;
+  }
+
+  fs::path scratch_;
+};
+
+TEST_F(Pictures, CapturedPagesLookAsTheirGoldenPictures) {
+  // Mosaics and wedges, DRCS glyphs in colour, the palette and colour
+  // tables, double size and height, the 20-row format.
+  const char* pages[] = {"mosaic_travel_menu", "keydef_postal_menu", "bank_postbank_menu", "double_size_intro",
+                         "rows20_test_list", "polarity_double_width"};
+  PagePictures pictures;
+  ASSERT_EQ(pictures.fontProblem(), "");
+  for (const char* page : pages) {
+    cept::Decoder decoder;
+    const Image& image = pictures.draw(decode(decoder, std::string(page) + ".cept").screen(), {});
+    const Comparison comparison = compareWithGolden(image, dataDir() / (std::string(page) + ".png"), page);
+    EXPECT_TRUE(comparison.same) << page << ": " << comparison.report;
+  }
+}
+
+TEST_F(Pictures, EveryCapturedPageBecomesAPngFile) {
+  PagePictures pictures;
+  for (const std::string& name : fixtureNames()) {
+    cept::Decoder decoder;
+    const fs::path file = scratch_ / (name + ".png");
+    const render::Status status = pictures.save(decode(decoder, name).screen(), file);
+    ASSERT_TRUE(status.ok()) << name << ": " << status.message();
+    const QImage loaded(QString::fromStdString(file.string()));
+    EXPECT_EQ(loaded.width(), render::kPageWidth) << name;
+    EXPECT_EQ(loaded.height(), render::kPageHeight) << name;
+  }
+}
+
+TEST_F(Pictures, LettersComeFromTheFontAndComposedLettersCarryTheirMarks) {
+  std::unique_ptr<render::FontGlyphs> fonts;
+  ASSERT_TRUE(render::FontGlyphs::load(fonts).ok());
+  const auto draw = [&](render::Letter letter) {
+    render::Coverage out(24, 30);
+    fonts->draw(letter, out);
+    out.settle();
+    return out;
+  };
+  const auto inkAbove = [](const render::Coverage& c, int rows) {
+    int ink = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < c.width; ++x) ink += c.at(x, y);
+    }
+    return ink;
+  };
+  EXPECT_FALSE(draw({U'A'}).blank);
+  EXPECT_FALSE(draw({U'\u00A7'}).blank) << "§ from the supplementary set";
+  EXPECT_FALSE(draw({U'\u215B'}).blank) << "⅛, which only the fallback font has";
+  EXPECT_TRUE(draw({U' '}).blank);
+  // ä's dots stand above the x-height, where a has no ink; a mark with no
+  // precomposed letter (q with caron) is drawn over its letter all the same.
+  EXPECT_GT(inkAbove(draw({U'a', U'\u0308'}), 11), inkAbove(draw({U'a'}), 11) + 500);
+  EXPECT_GT(inkAbove(draw({U'q', U'\u030C'}), 11), inkAbove(draw({U'q'}), 11) + 500);
+}
+
+TEST_F(Pictures, WithoutFontsLettersAreBoxesAndTheProblemIsNamed) {
+  PagePictures pictures(scratch_ / "no-fonts");
+  EXPECT_NE(pictures.fontProblem().find("no-fonts"), std::string::npos) << pictures.fontProblem();
+  cept::Decoder decoder;
+  decoder.feed(hex("1f 2f 42 41"));
+  const Image& image = pictures.draw(decoder.screen(), {});
+  EXPECT_EQ(render::rgbOf(image.pixel(2, 2)), kWhiteRgb) << "the box's top left corner";
+}
+
+TEST_F(Pictures, PngFilesAreWrittenWholeOrNotAtAll) {
+  const Image image(480, 240);
+  const fs::path file = scratch_ / "page.png";
+  ASSERT_TRUE(render::savePng(image, file).ok());
+  EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(480, 240));
+
+  const render::Status missingDir = render::savePng(image, scratch_ / "missing" / "page.png");
+  EXPECT_EQ(missingDir.code(), render::Status::Code::WriteFailed);
+  EXPECT_NE(missingDir.message().find("missing"), std::string::npos) << missingDir.message();
+  EXPECT_EQ(render::savePng(image, "").code(), render::Status::Code::BadArgument);
+  EXPECT_EQ(render::savePng(Image(), file).code(), render::Status::Code::BadArgument);
+  EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(480, 240)) << "the earlier file is kept";
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string err;
+};
+
+// Runs ceptview with the given arguments, no shell in between.
+ProgramRun ceptview(const std::vector<std::string>& arguments, const fs::path& errFile) {
+  std::vector<char*> argv;
+  std::string program = CEPTVIEW_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::FILE* err = std::freopen(errFile.c_str(), "w", stderr);
+    (void)err;
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errFile)};
+}
+
+TEST_F(Pictures, CeptviewDrawsThePageItDecodes) {
+  const fs::path err = scratch_ / "err";
+  const fs::path out = scratch_ / "menu.png";
+  const std::string fixture = (fixtureDir() / "bank_postbank_menu.cept").string();
+  ASSERT_EQ(ceptview({"--png", out.string(), "--scale", "2", fixture}, err).exitCode, 0) << readFile(err);
+  cept::Decoder decoder;
+  PagePictures pictures;
+  RenderOptions twice;
+  twice.scaleX = twice.scaleY = 2;
+  const Image& expected = pictures.draw(decode(decoder, "bank_postbank_menu.cept").screen(), twice);
+  const QImage written = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGBA8888);
+  ASSERT_EQ(written.size(), QSize(expected.width(), expected.height()));
+  EXPECT_EQ(written, render::asQImage(expected)) << "the program's picture is the library's";
+}
+
+TEST_F(Pictures, CeptviewPictureErrorsHaveTheirExitCodes) {
+  const fs::path err = scratch_ / "err";
+  const std::string fixture = (fixtureDir() / "cursor_only.cept").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--png"}, 2, "--png braucht einen Dateinamen"},
+      {{"--png", "a.png", fixture, fixture}, 2, "genau eine Datei"},
+      {{"--png", "a.png", "--scale", "9", fixture}, 2, "1 bis 8"},
+      {{"--png", (scratch_ / "x.png").string(), (scratch_ / "absent.cept").string()}, 1, "absent.cept"},
+      {{"--png", (scratch_ / "no" / "x.png").string(), fixture}, 3, "Bild nicht gespeichert"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = ceptview(c.arguments, err);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
