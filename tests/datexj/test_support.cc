@@ -172,7 +172,16 @@ ProgramRun runDatexj(const std::vector<std::string>& arguments, const std::vecto
   if (pid < 0) return run;
   // Small inputs only: they fit the pipe, so writing first cannot block.
   if (!input.empty()) {
+    // The program may have ended already: a SIGPIPE must not end the test.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     [[maybe_unused]] const ssize_t n = write(in[1], input.data(), input.size());
+    timespec none{};
+    while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   close(in[1]);
   pollfd entries[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
