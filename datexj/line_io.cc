@@ -17,6 +17,8 @@
 namespace datexj {
 namespace {
 
+constexpr std::size_t kAnswersHeldBack = 64 * 1024;
+
 bool isSocket(int fd) {
   struct stat info {};
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
@@ -126,17 +128,22 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
       if (errno == ECONNRESET || errno == EPIPE) return {};
       return Status::error(ErrorCode::Io, fmt::format("Leitung: Lesen gescheitert: {}", std::strerror(errno)));
     }
-    // The answers to all keys of one read go out together: one write instead
-    // of one per key, and each still ends with its own DCT.
+    // The answers to the keys of one read go out together: one write instead
+    // of one per key, and each still ends with its own DCT. A flood of keys
+    // that each draw a page is written in pieces, so memory stays small.
     answers.clear();
     line.receive({buffer, static_cast<std::size_t>(n)}, [&](const Line::Reply& reply) {
       if (reply.booked && options.log) {
         options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
       }
       answers += reply.bytes;
-      return true;
+      if (answers.size() >= kAnswersHeldBack) {
+        lineUp = send(answers);
+        answers.clear();
+      }
+      return lineUp;
     });
-    lineUp = send(answers);
+    if (lineUp) lineUp = send(answers);
   }
   return {};
 }

@@ -105,6 +105,18 @@ TEST_F(StdioFixture, ALineDroppedBeforeTheConfirmingKeyBooksNothing) {
   EXPECT_EQ(entries().size(), 1u);
 }
 
+TEST_F(StdioFixture, AFloodOfKeysThatEachDrawAPageIsAnsweredKeyByKey) {
+  auto client = dial();
+  ASSERT_TRUE(client);
+  std::string flood;
+  for (int i = 0; i < 3000; ++i) flood += "\x13\x1c";  // *# draws the page anew
+  ASSERT_TRUE(client->sendRaw(flood, 6000).ok());
+  ASSERT_TRUE(client->play("^").ok());
+  EXPECT_EQ(test::countDcts(client->received()), 6001u);
+  EXPECT_GT(client->received().size(), 3000u * 200u);
+  EXPECT_EQ(client->hangUp(), 0);
+}
+
 TEST_F(StdioFixture, DefaultLedgerLivesInAPrivateXdgDirectoryAndPrints) {
   auto client = testing::StdioClient::spawn(testing::datexjProgram(), {}, environment);
   ASSERT_TRUE(client.ok());
