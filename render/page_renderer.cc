@@ -24,14 +24,17 @@ void fill(Image& out, int x0, int y0, int width, int height, Pixel colour) {
   }
 }
 
+// foreground · alpha + background · (255 − alpha), divided by 255 and
+// rounded, for two channels at a time in the 16-bit lanes of one word:
+// red and blue, then green (alpha stays opaque).
 Pixel mix(Pixel foreground, Pixel background, unsigned alpha) {
-  Pixel result = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const unsigned f = (foreground >> shift) & 0xFF;
-    const unsigned b = (background >> shift) & 0xFF;
-    result |= ((f * alpha + b * (255 - alpha) + 127) / 255) << shift;
-  }
-  return result;
+  const auto blend = [alpha](Pixel f, Pixel b) {
+    const Pixel lanes = f * alpha + b * (255 - alpha) + 0x00800080u;
+    return ((lanes + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  };
+  const Pixel redBlue = blend(foreground & 0x00FF00FFu, background & 0x00FF00FFu);
+  const Pixel green = blend((foreground >> 8) & 0xFFu, (background >> 8) & 0xFFu);
+  return 0xFF000000u | redBlue | (green << 8);
 }
 
 int clampScale(int scale) { return std::clamp(scale, 1, kMaxScale); }
@@ -130,12 +133,22 @@ void PageRenderer::drawDrcs(const cept::Screen& screen, const cept::Cell& cell, 
   }
   const int width = glyph->width();
   const int height = glyph->height();
+  // The glyph column of each picture column: the bit to test in a row.
+  int shift[kCellWidth * kMaxScale];
+  for (int x = 0; x < cellWidth; ++x) shift[x] = width - 1 - (box.offsetX + x) * width / box.width;
   for (int y = 0; y < cellHeight; ++y) {
-    const int gy = (box.offsetY + y) * height / box.height;
+    const auto gy = static_cast<std::size_t>((box.offsetY + y) * height / box.height);
     Pixel* pixel = &out.row(y0 + y)[static_cast<std::size_t>(x0)];
+    if (glyph->planes == 1) {
+      const unsigned bits = glyph->bits[0][gy];
+      for (int x = 0; x < cellWidth; ++x) pixel[x] = colours[(bits >> shift[x]) & 1];
+      continue;
+    }
+    const std::size_t planes = std::min<std::size_t>(glyph->planes, cept::DrcsGlyph::kMaxPlanes);
     for (int x = 0; x < cellWidth; ++x) {
-      const int gx = (box.offsetX + x) * width / box.width;
-      pixel[x] = colours[glyph->pixel(gx, gy) & 15];
+      unsigned value = 0;
+      for (std::size_t plane = 0; plane < planes; ++plane) value = (value << 1) | ((glyph->bits[plane][gy] >> shift[x]) & 1);
+      pixel[x] = colours[value & 15];
     }
   }
 }
