@@ -1,12 +1,11 @@
 // Decoding speed over the captured pages: the whole fixture corpus,
 // concatenated, through the decoder, and through a plain loop that only
-// sorts each byte into control or printable — the floor any decoder pays
-// for touching every byte. Their ratio is the decoder's cost.
+// tells control bytes from printable ones — the floor any decoder pays for
+// looking at every byte. Their ratio is the decoder's cost.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -50,16 +49,21 @@ void BM_DecodeCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeCorpus);
 
-// Every byte is looked at once and counted as C0, GL, C1 or GR.
+// Every byte is looked at once: C0 and C1 are controls, the rest printable.
 void BM_ClassifyBytes(benchmark::State& state) {
   const std::string& bytes = corpus();
   for (auto _ : state) {
-    std::array<std::size_t, 4> counts{};
+    std::size_t controls = 0;
+    std::size_t printable = 0;
     for (const char c : bytes) {
-      const auto byte = static_cast<unsigned char>(c);
-      ++counts[byte >> 5 & 3u ? (byte >> 7) * 2 + 1 : (byte >> 7) * 2];
+      if ((static_cast<unsigned char>(c) & 0x60) == 0) {
+        ++controls;
+      } else {
+        ++printable;
+      }
     }
-    benchmark::DoNotOptimize(counts);
+    benchmark::DoNotOptimize(controls);
+    benchmark::DoNotOptimize(printable);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }

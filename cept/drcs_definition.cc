@@ -35,28 +35,40 @@ void DrcsDefinition::begin() {
   lastRow_ = 0;
 }
 
-void DrcsDefinition::data(std::uint8_t byte, DrcsStore& store) {
-  switch (step_) {
-    case Step::Start:
-      if (byte == 0x20) {
-        step_ = Step::Header;
-      } else if (byte >= DrcsStore::kFirstCode && byte <= DrcsStore::kLastCode) {
-        code_ = byte;
-        step_ = formatKnown_ ? Step::Glyphs : Step::Discard;
-      } else {
-        step_ = Step::Discard;
+void DrcsDefinition::data(std::span<const std::uint8_t> bytes, DrcsStore& store) {
+  for (const std::uint8_t byte : bytes) {
+    if (step_ == Step::Glyphs && byte >= 0x40 && block_ >= 0 && row_ < height_) [[likely]] {
+      partial_ = static_cast<std::uint16_t>((partial_ << 6) | (byte & 0x3F));  // six pixels
+      if (++byteInRow_ == bytesPerRow_) {
+        const std::uint16_t bits = partial_;
+        byteInRow_ = 0;
+        partial_ = 0;
+        putRow(bits);
       }
-      return;
-    case Step::Header:
-    case Step::HeaderDelete:
-    case Step::HeaderColours:
-      headerByte(byte, store);
-      return;
-    case Step::Glyphs:
-      glyphByte(byte, store);
-      return;
-    case Step::Discard:
-      return;
+      continue;
+    }
+    switch (step_) {
+      case Step::Start:
+        if (byte == 0x20) {
+          step_ = Step::Header;
+        } else if (byte >= DrcsStore::kFirstCode && byte <= DrcsStore::kLastCode) {
+          code_ = byte;
+          step_ = formatKnown_ ? Step::Glyphs : Step::Discard;
+        } else {
+          step_ = Step::Discard;
+        }
+        break;
+      case Step::Header:
+      case Step::HeaderDelete:
+      case Step::HeaderColours:
+        headerByte(byte, store);
+        break;
+      case Step::Glyphs:
+        glyphByte(byte, store);
+        break;
+      case Step::Discard:
+        break;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 // surplus is dropped.
 
 #include <cstdint>
+#include <span>
 
 #include "cept/drcs_store.h"
 
@@ -15,8 +16,9 @@ class DrcsDefinition {
  public:
   // A new US 23 sequence begins; the format of the last header stays.
   void begin();
-  // One data byte 20–7F of the sequence.
-  void data(std::uint8_t byte, DrcsStore& store);
+  // Data bytes 20–7F of the sequence.
+  void data(std::span<const std::uint8_t> bytes, DrcsStore& store);
+  void data(std::uint8_t byte, DrcsStore& store) { data(std::span(&byte, 1), store); }
   // The sequence has ended: a half-sent pixel row is kept, padded with 0.
   void end() { finishPartialRow(); }
   // Forgets the header (full reset).
@@ -26,6 +28,7 @@ class DrcsDefinition {
   enum class Step : std::uint8_t { Start, Header, HeaderDelete, HeaderColours, Glyphs, Discard };
 
   void headerByte(std::uint8_t byte, DrcsStore& store);
+  // A byte of glyph data other than six pixels in a block being filled.
   void glyphByte(std::uint8_t byte, DrcsStore& store);
   void startBlock(int block, DrcsStore& store);
   void startGlyph(DrcsStore& store);

@@ -15,9 +15,11 @@ constexpr bool isGraphic(std::uint8_t byte) { return (byte & 0x60) != 0; }
 
 // NUL (padding) and the link-level codes never reach the display; they do
 // not even break a sequence they turn up in.
-constexpr bool isIgnored(std::uint8_t byte) {
-  return byte <= 0x07 || byte == 0x10 || (byte >= 0x15 && byte <= 0x17);
-}
+constexpr std::uint32_t kIgnored = 0xFFu | 1u << 0x10 | 1u << 0x15 | 1u << 0x16 | 1u << 0x17;
+constexpr bool isIgnored(std::uint8_t byte) { return byte < 0x20 && (kIgnored >> byte & 1) != 0; }
+
+// C0 bytes that start a sequence.
+constexpr std::uint32_t kSequenceStarts = 1u << code::ESC | 1u << code::US | 1u << code::RPT;
 
 constexpr bool inRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) { return byte >= low && byte <= high; }
 
@@ -61,7 +63,15 @@ void Parser::feed(std::span<const std::uint8_t> bytes) {
       while (p < end && isGraphic(*p)) ++p;
       if (p != start) handler_.graphics({start, p});
       if (p == end) break;
-      groundControl(*p++);
+      const std::uint8_t byte = *p++;
+      // Single-byte controls straight away; the rest start a sequence.
+      if (byte >= 0x80 && byte != code::CSI) {
+        handler_.c1(byte);
+      } else if (byte < 0x20 && ((kSequenceStarts | kIgnored) >> byte & 1) == 0) {
+        handler_.control(byte);
+      } else {
+        groundControl(byte);
+      }
       continue;
     }
     if (state_ == State::UsDefinition) {

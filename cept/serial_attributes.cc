@@ -184,7 +184,10 @@ void SerialAttributes::resolveTo(int row, int column, Row cells) {
     a.low = (a.low & ~e.changes.low) | e.values.low;
     a.high = (a.high & ~e.changes.high) | e.values.high;
     e.inForce = a;
-    if (((stamped >> c) & 1) == 0) show(c, a, cells);
+    if (((stamped >> c) & 1) != 0) continue;
+    Cell& cell = cells[static_cast<std::size_t>(c)];
+    std::memcpy(static_cast<void*>(&cell.style), &a, sizeof(Style));
+    if (cell.serialAttribute) [[unlikely]] showAttributeCell(c, a, cells);
   }
   resolved = static_cast<std::int8_t>(column + 1);
 }

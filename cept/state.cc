@@ -621,7 +621,7 @@ void State::definitionBegin(std::uint8_t kind) {
 
 void State::definitionData(std::span<const std::uint8_t> bytes) {
   if (definition_ == 0x23) {
-    for (const std::uint8_t byte : bytes) drcsDefinition_.data(byte, screen_.drcs());
+    drcsDefinition_.data(bytes, screen_.drcs());
   } else if (definition_ == 0x26) {
     for (const std::uint8_t byte : bytes) colourDefinition_.data(byte, screen_.palette());
   }
