@@ -200,6 +200,17 @@ TEST(ParallelAttributes, TakeNoCellAndStayAcrossRowsAndAddresses) {
   EXPECT_TRUE(d.cell(7, 8).style.inverted);
 }
 
+TEST(ParallelAttributes, FlashBoxAndTheCsiVariants) {
+  const Decoded d(kParallel + hex("88 8b") + "a" + hex("9b 33 41") + "b" + hex("89 8a 9b 21 72 9b 32 53") + "c" +
+                  hex("98 9b 42") + "d");
+  EXPECT_EQ(d.cell(1, 1).style.flash, cept::Flash::Normal);
+  EXPECT_TRUE(d.cell(1, 1).style.box);
+  EXPECT_EQ(d.cell(1, 2).style.flash, cept::Flash::Phase2);
+  EXPECT_EQ(d.cell(1, 3).style.flash, cept::Flash::Steady);  // vendor and marking CSIs change nothing
+  EXPECT_FALSE(d.cell(1, 3).style.box);
+  EXPECT_FALSE(d.cell(1, 4).style.conceal);  // CSI 42 stops conceal
+}
+
 TEST(ParallelAttributes, ColourCodesUseTheCurrentTable) {
   const Decoded d(kParallel + hex("9b 31 40 82") + "A" + hex("9b 33 40 94") + "B");
   EXPECT_EQ(d.cell(1, 1).style.foreground, 10);
@@ -215,6 +226,13 @@ TEST(ServiceJump, SavesTheStateAndItsReturnRestoresIt) {
   EXPECT_EQ(d.cell(5, 5).glyph.code, 'x');
   EXPECT_EQ(d.cell(5, 5).style.foreground, 10);  // parallel pen and colour table are back
   EXPECT_EQ(d.cell(5, 6).glyph.code, ' ');       // parallel again: no attribute cells
+}
+
+TEST(ServiceJump, ShowsItsTextInThePrimarySetWhateverThePageUses) {
+  const Decoded d(hex("1b 28 63") + "!" + hex("1f 2f 40 58") + "!" + hex("1f 2f 4f") + "!");
+  EXPECT_EQ(d.cell(1, 1).glyph.set, CharacterSet::Mosaic);
+  EXPECT_EQ(d.cell(24, 1).glyph.set, CharacterSet::Primary);
+  EXPECT_EQ(d.cell(1, 2).glyph.set, CharacterSet::Mosaic);  // the page's sets are back
 }
 
 TEST(ServiceJump, KeepsOnlyTheLatestSavedStateAndIgnoresAStrayReturn) {
