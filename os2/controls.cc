@@ -27,8 +27,8 @@ Qt::Alignment textAlignment(ULONG style) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QWidget* createStatic(const ControlSpec& spec, QWidget* parent) {
-  if ((spec.style & 0x7F) == SS_GROUPBOX) {
+QWidget* createStatic(const ControlRequest& request, QWidget* parent) {
+  if ((request.style & 0x7F) == SS_GROUPBOX) {
     auto* box = new QGroupBox(parent);
     // A group box only frames controls that are its siblings: it stays
     // behind them and lets the mouse through.
@@ -37,20 +37,20 @@ QWidget* createStatic(const ControlSpec& spec, QWidget* parent) {
     return box;
   }
   auto* label = new QLabel(parent);
-  label->setAlignment(textAlignment(spec.style));
+  label->setAlignment(textAlignment(request.style));
   label->setTextFormat(Qt::PlainText);
   label->setFocusPolicy(Qt::NoFocus);
   return label;
 }
 
-QWidget* createButton(const ControlSpec& spec, QWidget* parent) {
+QWidget* createButton(const ControlRequest& request, QWidget* parent) {
   auto* button = new QPushButton(parent);
-  button->setDefault((spec.style & BS_DEFAULT) != 0);
+  button->setDefault((request.style & BS_DEFAULT) != 0);
   // In a dialog, Enter presses the button that has the focus, else the
   // default one.
   button->setAutoDefault(true);
-  const HWND owner = spec.owner;
-  const auto id = static_cast<USHORT>(spec.id);
+  const HWND owner = request.owner;
+  const auto id = static_cast<USHORT>(request.id);
   // A pressed button posts its command to its owner.
   QObject::connect(button, &QPushButton::clicked, button, [owner, id] {
     WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
@@ -60,13 +60,13 @@ QWidget* createButton(const ControlSpec& spec, QWidget* parent) {
 
 }  // namespace
 
-std::optional<Control> createBuiltInControl(const std::string& className, const ControlSpec& spec,
+std::optional<Control> createBuiltInControl(const std::string& className, const ControlRequest& request,
                                             QWidget* parent) {
-  if (className == WC_LISTBOX) return Control{new ListBox(spec.style, parent), listBoxProc};
-  if (className == WC_ENTRYFIELD) return Control{new EntryField(spec.style, parent), entryFieldProc};
-  if (className == WC_STATIC) return Control{createStatic(spec, parent), plainControlProc};
-  if (className == WC_BUTTON) return Control{createButton(spec, parent), plainControlProc};
-  if (className == WC_SPINBUTTON) return Control{new SpinButton(spec.style, parent), spinButtonProc};
+  if (className == WC_LISTBOX) return Control{new ListBox(request.style, parent), listBoxProc};
+  if (className == WC_ENTRYFIELD) return Control{new EntryField(request.style, parent), entryFieldProc};
+  if (className == WC_STATIC) return Control{createStatic(request, parent), plainControlProc};
+  if (className == WC_BUTTON) return Control{createButton(request, parent), plainControlProc};
+  if (className == WC_SPINBUTTON) return Control{new SpinButton(request.style, parent), spinButtonProc};
   return std::nullopt;
 }
 

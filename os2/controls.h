@@ -11,7 +11,7 @@
 
 namespace os2::detail {
 
-struct ControlSpec {
+struct ControlRequest {
   HWND handle;
   HWND owner;
   ULONG id;
@@ -24,7 +24,7 @@ struct Control {
 };
 
 // nullopt when className names no built-in class.
-std::optional<Control> createBuiltInControl(const std::string& className, const ControlSpec& spec,
+std::optional<Control> createBuiltInControl(const std::string& className, const ControlRequest& request,
                                             QWidget* parent);
 
 // The text of a window as its widget shows it, and the way to change it.

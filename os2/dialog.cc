@@ -103,15 +103,15 @@ std::vector<Built> buildControls(HWND dialog, DialogWindow& window, const Dialog
                                  const DialogUnits& units) {
   std::vector<Built> built;
   for (const DialogControl& control : dialogTemplate.controls) {
-    WindowSpec spec;
-    spec.parent = dialog;
-    spec.owner = dialog;
-    spec.className = control.windowClass;
-    spec.text = control.text;
-    spec.style = control.style | WS_VISIBLE;
-    spec.id = control.id;
-    spec.parentWidget = &window;
-    const HWND handle = createWindow(spec);
+    WindowRequest request;
+    request.parent = dialog;
+    request.owner = dialog;
+    request.className = control.windowClass;
+    request.text = control.text;
+    request.style = control.style | WS_VISIBLE;
+    request.id = control.id;
+    request.parentWidget = &window;
+    const HWND handle = createWindow(request);
     QWidget* widget = widgetOf(handle);
     if (!widget) continue;
     QRect rect = controlRect(units, dialogTemplate.cy, control);

@@ -126,17 +126,17 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG frameCreateFlags, 
 
   HWND client = 0;
   if (clientClass && *clientClass) {
-    WindowSpec spec;
-    spec.parent = frameHandle;
-    spec.owner = frameHandle;
-    spec.className = clientClass;
-    spec.style = clientStyle;
-    spec.id = FID_CLIENT;
-    spec.beforeCreate = [frame](HWND handle, QWidget& widget) {
+    WindowRequest request;
+    request.parent = frameHandle;
+    request.owner = frameHandle;
+    request.className = clientClass;
+    request.style = clientStyle;
+    request.id = FID_CLIENT;
+    request.beforeCreate = [frame](HWND handle, QWidget& widget) {
       frame->setClient(handle);
       frame->setCentralWidget(&widget);
     };
-    client = createWindow(spec);
+    client = createWindow(request);
     if (client == 0) {
       WinDestroyWindow(frameHandle);
       return 0;

@@ -16,24 +16,24 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonKind {
   ULONG id;
   const char* text;
   QMessageBox::ButtonRole role;
 };
 
-const ButtonSpec kOk{MBID_OK, "OK", QMessageBox::AcceptRole};
-const ButtonSpec kCancel{MBID_CANCEL, "Abbruch", QMessageBox::RejectRole};
-const ButtonSpec kAbort{MBID_ABORT, "Abbre&chen", QMessageBox::RejectRole};
-const ButtonSpec kRetry{MBID_RETRY, "&Wiederholen", QMessageBox::AcceptRole};
-const ButtonSpec kIgnore{MBID_IGNORE, "&Ignorieren", QMessageBox::AcceptRole};
-const ButtonSpec kYes{MBID_YES, "&Ja", QMessageBox::YesRole};
-const ButtonSpec kNo{MBID_NO, "&Nein", QMessageBox::NoRole};
-const ButtonSpec kEnter{MBID_ENTER, "&Eingabe", QMessageBox::AcceptRole};
-const ButtonSpec kHelp{MBID_HELP, "&Hilfe", QMessageBox::HelpRole};
+const ButtonKind kOk{MBID_OK, "OK", QMessageBox::AcceptRole};
+const ButtonKind kCancel{MBID_CANCEL, "Abbruch", QMessageBox::RejectRole};
+const ButtonKind kAbort{MBID_ABORT, "Abbre&chen", QMessageBox::RejectRole};
+const ButtonKind kRetry{MBID_RETRY, "&Wiederholen", QMessageBox::AcceptRole};
+const ButtonKind kIgnore{MBID_IGNORE, "&Ignorieren", QMessageBox::AcceptRole};
+const ButtonKind kYes{MBID_YES, "&Ja", QMessageBox::YesRole};
+const ButtonKind kNo{MBID_NO, "&Nein", QMessageBox::NoRole};
+const ButtonKind kEnter{MBID_ENTER, "&Eingabe", QMessageBox::AcceptRole};
+const ButtonKind kHelp{MBID_HELP, "&Hilfe", QMessageBox::HelpRole};
 
-std::vector<ButtonSpec> buttonsFor(ULONG style) {
-  std::vector<ButtonSpec> buttons;
+std::vector<ButtonKind> buttonsFor(ULONG style) {
+  std::vector<ButtonKind> buttons;
   switch (style & 0x000F) {
     case MB_OKCANCEL: buttons = {kOk, kCancel}; break;
     case MB_RETRYCANCEL: buttons = {kRetry, kCancel}; break;
@@ -93,8 +93,8 @@ ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG 
   box.setIcon(iconFor(style));
 
   std::vector<std::pair<QPushButton*, ULONG>> buttons;
-  for (const ButtonSpec& spec : buttonsFor(style)) {
-    buttons.emplace_back(box.addButton(QString::fromUtf8(spec.text), spec.role), spec.id);
+  for (const ButtonKind& kind : buttonsFor(style)) {
+    buttons.emplace_back(box.addButton(QString::fromUtf8(kind.text), kind.role), kind.id);
   }
   const std::size_t defaultIndex = (style >> 8) & 0x0F;
   box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].first);

@@ -11,8 +11,10 @@
 #include "os2/geometry.h"
 #include "os2/message_queue.h"
 #include "os2/message_queue_impl.h"
+#include "os2/messages.h"
 #include "os2/pres_params.h"
 #include "os2/qt_text.h"
+#include "os2/styles.h"
 #include "os2/window_registry.h"
 #include "os2/window_tree.h"
 
@@ -32,25 +34,25 @@ std::shared_ptr<Window> ownWindow(HWND handle) {
 
 namespace os2::detail {
 
-HWND createWindow(const WindowSpec& spec) {
+HWND createWindow(const WindowRequest& request) {
   auto queue = currentQueue();
-  if (!queue || !spec.className) return 0;
+  if (!queue || !request.className) return 0;
 
   QWidget* parentWidget = nullptr;
   std::shared_ptr<Window> parent;
-  if (spec.parent != HWND_DESKTOP && spec.parent != HWND_OBJECT) {
-    parent = ownWindow(spec.parent);
+  if (request.parent != HWND_DESKTOP && request.parent != HWND_OBJECT) {
+    parent = ownWindow(request.parent);
     if (!parent) return 0;
-    parentWidget = spec.parentWidget ? spec.parentWidget : parent->widget.data();
+    parentWidget = request.parentWidget ? request.parentWidget : parent->widget.data();
   }
 
   auto window = std::make_shared<Window>();
-  window->parent = spec.parent;
-  window->owner = spec.owner;
-  window->id = spec.id;
-  window->style = spec.style;
+  window->parent = request.parent;
+  window->owner = request.owner;
+  window->id = request.id;
+  window->style = request.style;
   window->queue = queue;
-  const std::string className(spec.className);
+  const std::string className(request.className);
   const auto registered = WindowRegistry::instance().findClass(className);
   const HWND handle = WindowRegistry::instance().add(window);
 
@@ -59,7 +61,7 @@ HWND createWindow(const WindowSpec& spec) {
     widget = new ClientWidget(handle, parentWidget);
     window->proc = registered->proc;
   } else if (const auto control =
-                 createBuiltInControl(className, ControlSpec{handle, spec.owner, spec.id, spec.style}, parentWidget)) {
+                 createBuiltInControl(className, ControlRequest{handle, request.owner, request.id, request.style}, parentWidget)) {
     widget = control->widget;
     window->proc = control->proc;
   } else {
@@ -70,18 +72,18 @@ HWND createWindow(const WindowSpec& spec) {
   window->widget = widget;
   if (parent) parent->children.push_back(handle);
 
-  if (spec.text && *spec.text) setWidgetText(*widget, fromCp850(spec.text));
-  if (spec.font) widget->setFont(*spec.font);
-  if (spec.cx > 0 || spec.cy > 0) {
-    widget->setGeometry(toQtRect(referenceHeight(*widget), spec.x, spec.y, spec.cx, spec.cy));
+  if (request.text && *request.text) setWidgetText(*widget, fromCp850(request.text));
+  if (request.font) widget->setFont(*request.font);
+  if (request.cx > 0 || request.cy > 0) {
+    widget->setGeometry(toQtRect(referenceHeight(*widget), request.x, request.y, request.cx, request.cy));
   }
-  if (spec.beforeCreate) spec.beforeCreate(handle, *widget);
+  if (request.beforeCreate) request.beforeCreate(handle, *widget);
 
-  if (callWindowProc(handle, WM_CREATE, spec.controlData, nullptr) != nullptr) {
+  if (callWindowProc(handle, WM_CREATE, request.controlData, nullptr) != nullptr) {
     WinDestroyWindow(handle);
     return 0;
   }
-  if (auto created = ownWindow(handle)) created->widget->setVisible((spec.style & WS_VISIBLE) != 0);
+  if (auto created = ownWindow(handle)) created->widget->setVisible((request.style & WS_VISIBLE) != 0);
   return handle;
 }
 
@@ -100,19 +102,19 @@ BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP windowProc, ULONG classStyl
 
 HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
                      HWND owner, HWND /*insertBehind*/, ULONG id, PVOID controlData, PVOID /*presParams*/) {
-  os2::detail::WindowSpec spec;
-  spec.parent = parent;
-  spec.owner = owner;
-  spec.className = className;
-  spec.text = text;
-  spec.style = style;
-  spec.x = x;
-  spec.y = y;
-  spec.cx = cx;
-  spec.cy = cy;
-  spec.id = id;
-  spec.controlData = controlData;
-  return os2::detail::createWindow(spec);
+  os2::detail::WindowRequest request;
+  request.parent = parent;
+  request.owner = owner;
+  request.className = className;
+  request.text = text;
+  request.style = style;
+  request.x = x;
+  request.y = y;
+  request.cx = cx;
+  request.cy = cy;
+  request.id = id;
+  request.controlData = controlData;
+  return os2::detail::createWindow(request);
 }
 
 BOOL WinDestroyWindow(HWND handle) {

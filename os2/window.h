@@ -4,8 +4,6 @@
 // functions are called on the thread that created the window; texts are
 // code page 850.
 
-#include "os2/messages.h"
-#include "os2/styles.h"
 #include "os2/types.h"
 
 HAB WinInitialize(ULONG options);

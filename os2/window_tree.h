@@ -13,7 +13,7 @@
 
 namespace os2::detail {
 
-struct WindowSpec {
+struct WindowRequest {
   HWND parent = 0;
   HWND owner = 0;
   PCSZ className = nullptr;
@@ -30,7 +30,7 @@ struct WindowSpec {
 
 // 0 when the parent is not a window of this thread, the class is unknown or
 // WM_CREATE refused.
-HWND createWindow(const WindowSpec& spec);
+HWND createWindow(const WindowRequest& request);
 
 std::vector<HWND> childrenOf(HWND window);
 

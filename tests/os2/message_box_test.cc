@@ -12,6 +12,7 @@
 #include "cept/cp850_literal.h"
 #include "os2/message_box.h"
 #include "os2/message_queue.h"
+#include "os2/styles.h"
 #include "os2/testing.h"
 #include "os2/window.h"
 

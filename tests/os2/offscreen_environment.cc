@@ -63,3 +63,11 @@ class OffscreenEnvironment : public ::testing::Environment {
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
 
 }  // namespace
+
+// Qt here is not built for ThreadSanitizer: its own worker threads (the image
+// scaling behind message box icons) synchronise in ways the tool cannot see.
+// What Qt allocates and frees among its own threads is left out; the layer's
+// hand-over between threads uses std::mutex and stays checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+}
