@@ -111,6 +111,49 @@ TEST_F(DataFile, SavesByteExactAndLoadsBackReplacingOrAppending) {
   EXPECT_TRUE(boxTexts().empty());
 }
 
+struct SaveCase {
+  const char* name;
+  Fields record;       // name, (bank code), account, DM, Pf, purpose 1, purpose 2
+  std::string line;    // the file line written
+  Fields loaded;       // the seven list lines after loading it back
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
+class SavingAndLoading : public DataFile, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SavingAndLoading, WritesTheLineAndReadsTheTransferBack) {
+  const SaveCase& c = GetParam();
+  for (int i = 0; i < kFieldCount; ++i) {
+    copyText(recordField(workspace.record, i), recordFieldSize(i), c.record[static_cast<std::size_t>(i)]);
+  }
+  appendTransfer();
+  command(res::kCmdSave);
+  EXPECT_EQ(readFile(), c.line);
+  loadTransfers(1);
+  EXPECT_EQ(queued(transferLines()), std::vector<Fields>{c.loaded});
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+const std::string kUmlautName = "Jürgen Größe"_cp850;
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, SavingAndLoading,
+    ::testing::Values(
+        SaveCase{"EmptyPurposeTwo", {"Hans", "", "1", "2", "3", "Zweck", ""}, "Hans, 50040000, 1, 2, 3, Zweck, \r\n",
+                 {"Hans", "50040000", "1", "2", "3", "Zweck", ""}},
+        SaveCase{"CommaInPurposeTwo", {"Hans", "", "1", "2", "3", "Miete", "Januar, Februar"},
+                 "Hans, 50040000, 1, 2, 3, Miete, Januar, Februar\r\n",
+                 {"Hans", "50040000", "1", "2", "3", "Miete", "Januar, Februar"}},
+        SaveCase{"CodePage850Letters", {kUmlautName, "", "507293", "100", "5", "Miete ½"_cp850, "#*^"},
+                 kUmlautName + ", 50040000, 507293, 100, 5, " + "Miete ½"_cp850 + ", #*^\r\n",
+                 {kUmlautName, "50040000", "507293", "100", "5", "Miete ½"_cp850, "#*^"}},
+        SaveCase{"TabsStay", {"Hans\t", "", "1", "2", "3", "\tZweck", "a\tb"},
+                 "Hans\t, 50040000, 1, 2, 3, \tZweck, a\tb\r\n", {"Hans\t", "50040000", "1", "2", "3", "\tZweck", "a\tb"}},
+        SaveCase{"SurroundingBlanksGoOnTheWayBack", {"  Hans  ", "", "1", "2", "3", " Zweck", "zwei "},
+                 "  Hans  , 50040000, 1, 2, 3,  Zweck, zwei \r\n", {"Hans", "50040000", "1", "2", "3", "Zweck", "zwei"}}),
+    [](const ::testing::TestParamInfo<SaveCase>& test) { return std::string(test.param.name); });
+
 struct LoadCase {
   const char* name;
   std::string file;
