@@ -21,6 +21,7 @@
 //    16  Interrupted       a wait was ended by a hang-up or close
 //    17  Settings          the settings store could not be read
 //    18  Internal          an unexpected internal fault
+//    19  PictureNotSaved   the page picture could not be written
 
 #include <cstdint>
 
@@ -48,9 +49,10 @@ enum class ReturnCode : KvtCode {
   Interrupted = 16,
   Settings = 17,
   Internal = 18,
+  PictureNotSaved = 19,
 };
 
-inline constexpr KvtCode kLastKnownCode = 18;
+inline constexpr KvtCode kLastKnownCode = 19;
 
 constexpr KvtCode toCode(ReturnCode code) { return static_cast<KvtCode>(code); }
 

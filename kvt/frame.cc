@@ -67,7 +67,7 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool validOperation(std::uint8_t op) { return op >= 1 && op <= 7; }
+bool validOperation(std::uint8_t op) { return op >= 1 && op <= 10; }
 bool validKeyKind(std::uint8_t kind) { return kind >= 1 && kind <= 3; }
 
 }  // namespace
@@ -84,7 +84,12 @@ std::string encode(const Request& request) {
       break;
     case Operation::Connect:
     case Operation::Wait:
+    case Operation::ReadAnsi:
       w.u16(request.number);
+      break;
+    case Operation::SavePicture:
+    case Operation::ConnectHost:
+      w.text(request.text);
       break;
     case Operation::Key:
       w.u8(static_cast<std::uint8_t>(request.keyKind));
@@ -126,7 +131,12 @@ std::optional<Request> decodeRequest(std::string_view packet) {
       break;
     case Operation::Connect:
     case Operation::Wait:
+    case Operation::ReadAnsi:
       ok = r.u16(request.number);
+      break;
+    case Operation::SavePicture:
+    case Operation::ConnectHost:
+      ok = r.text(request.text);
       break;
     case Operation::Key: {
       std::uint8_t kind = 0;

@@ -22,6 +22,9 @@ enum class Operation : std::uint8_t {
   ReadText = 5,    // area, capacity → page text
   Disconnect = 6,  // hang up
   Terminate = 7,   // end the decoder program's work; it exits after answering
+  SavePicture = 8,  // absolute path → the current page written there as a PNG picture
+  ConnectHost = 9,  // dial entry text ("tcp:HOST:PORT") → as Connect
+  ReadAnsi = 10,    // row → that row of the page with colours for a terminal
 };
 
 enum class KeyKind : std::uint8_t { Start = 1, Send = 2, Character = 3 };
@@ -29,11 +32,11 @@ enum class KeyKind : std::uint8_t { Start = 1, Send = 2, Character = 3 };
 struct Request {
   Operation operation = Operation::Hello;
   std::uint32_t id = 0;
-  std::uint16_t number = 0;  // version (Hello), entry (Connect), seconds (Wait)
+  std::uint16_t number = 0;  // version (Hello), entry (Connect), seconds (Wait), row (ReadAnsi)
   KeyKind keyKind = KeyKind::Character;
   std::uint8_t character = 0;  // CP850 (Key)
   std::uint8_t row0 = 0, col0 = 0, row1 = 0, col1 = 0;  // ReadText
-  std::string text;  // application name (Hello)
+  std::string text;  // application name (Hello), path (SavePicture), dial entry (ConnectHost)
 
   friend bool operator==(const Request&, const Request&) = default;
 };

@@ -7,12 +7,17 @@
 namespace render {
 namespace {
 
-// Qt notes that it found no runtime directory; an offscreen application
-// needs none, and the note would only clutter the tools' error output.
+// An offscreen application needs no runtime directory and no window
+// manager; Qt's notes about them would only clutter the programs' error
+// output.
 QtMessageHandler previousHandler = nullptr;
+bool quiet = false;
 
 void quietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")) ||
+      message.contains(QLatin1String("does not support propagateSizeHints"))) {
+    return;
+  }
   if (previousHandler != nullptr) {
     previousHandler(type, context, message);
   } else {
@@ -21,6 +26,12 @@ void quietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, cons
 }
 
 }  // namespace
+
+void quietPlatformNotes() {
+  if (quiet) return;
+  quiet = true;
+  previousHandler = qInstallMessageHandler(quietRuntimeDirNote);
+}
 
 void ensureGuiApplication() {
   if (QCoreApplication::instance() != nullptr) return;
@@ -31,7 +42,7 @@ void ensureGuiApplication() {
   static char option[] = "-platform";
   static char platform[] = "offscreen";
   static char* argv[] = {name, option, platform, nullptr};
-  previousHandler = qInstallMessageHandler(quietRuntimeDirNote);
+  quietPlatformNotes();
   // Never destroyed: it lives as long as the process.
   static QGuiApplication* application = new QGuiApplication(argc, argv);
   (void)application;

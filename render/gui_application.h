@@ -9,4 +9,9 @@ namespace render {
 // Qt application object. Call from the main thread.
 void ensureGuiApplication();
 
+// Drops Qt's notes about what a headless platform lacks (no runtime
+// directory, no window manager hints); every other message goes on as
+// before. ensureGuiApplication does this itself.
+void quietPlatformNotes();
+
 }  // namespace render

@@ -18,7 +18,9 @@
 
 #include "kvt/install_dirs.h"
 #include "kvt/kavrel/decoder_program.h"
+#include "kvt/kavrel/picture_writer.h"
 #include "kvt/kavrel/session_log.h"
+#include "kvt/kavrel/window_main.h"
 
 namespace {
 
@@ -26,11 +28,13 @@ constexpr const char* kHelp =
     "Aufruf: kavrel --control-fd N [--log DATEI] [--headless]\n"
     "\n"
     "Das Decoder-Programm. Es wird von der Decoder-Bibliothek (libkvtapi.so)\n"
-    "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten.\n"
+    "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten in einem\n"
+    "Fenster, wenn eine Anzeige da ist. Von Hand gestartet (ohne --control-fd)\n"
+    "wählt man im Fenster selbst an und tippt in die Seiten.\n"
     "\n"
     "  --control-fd N  Steuerverbindung zur Bibliothek auf Dateideskriptor N\n"
     "  --log DATEI     Sitzungsprotokoll (Tasten, Seiten; Ziffern verdeckt)\n"
-    "  --headless      ohne Fenster\n"
+    "  --headless      ohne Fenster (so auch ohne X- oder Wayland-Anzeige)\n"
     "  --help          diese Hilfe\n"
     "  --version       Versionsangabe\n"
     "\n"
@@ -45,6 +49,7 @@ int usage(const char* message) {
 
 int main(int argc, char** argv) {
   int controlFd = -1;
+  bool headless = false;
   std::string logPath;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -56,7 +61,10 @@ int main(int argc, char** argv) {
       std::puts("kavrel " KVT_VERSION);
       return 0;
     }
-    if (arg == "--headless") continue;
+    if (arg == "--headless") {
+      headless = true;
+      continue;
+    }
     if ((arg == "--control-fd" || arg == "--log") && i + 1 < argc) {
       const std::string_view value = argv[++i];
       if (arg == "--log") {
@@ -69,7 +77,10 @@ int main(int argc, char** argv) {
     }
     return usage(("unbekannte Option " + std::string(arg)).c_str());
   }
-  if (controlFd < 0) return usage("kavrel wird von der Decoder-Bibliothek gestartet (--control-fd fehlt)");
+  const bool window = kvt::windowWanted(headless);
+  if (controlFd < 0 && !window) {
+    return usage("ohne Fenster wird kavrel von der Decoder-Bibliothek gestartet (--control-fd fehlt)");
+  }
 
   ::signal(SIGPIPE, SIG_IGN);
   kvt::SessionLog log;
@@ -82,6 +93,8 @@ int main(int argc, char** argv) {
   // The settings store looks for its shipped defaults beside the programs;
   // the decoder program lives in a folder of its own.
   ::setenv("KVT_DEFAULTS", (kvt::sharedDataDir(options.decoderDir) / "defaults.ini").c_str(), 0);
+  if (window) return kvt::runWithWindow(argc, argv, controlFd, options, log);
+  options.picture = kvt::pictureWriter();
   kvt::DecoderProgram program(controlFd, options, log);
 
   std::vector<pollfd> fds;

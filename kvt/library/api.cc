@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "cept/cp850.h"
+#include "cept/screen.h"
 #include "cept/text_export.h"
+#include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
 #include "kvt/library/decoder_link.h"
@@ -34,6 +38,8 @@ using namespace std::chrono_literals;
 // program counts as hanging.
 constexpr auto kAnswerMargin = 10s;
 constexpr auto kConnectLimit = 15s + kAnswerMargin;
+// Longest text a request carries (a frame holds a little more).
+constexpr std::size_t kMaxRequestText = kvt::kMaxFrameSize - 64;
 
 class Library {
  public:
@@ -129,6 +135,47 @@ class Library {
     const std::size_t copied = std::min<std::size_t>(text.size(), length - 1);
     std::memcpy(buffer, text.data(), copied);
     buffer[copied] = '\0';
+    return 0;
+  }
+
+  KvtCode connectHost(const char* entry) {
+    if (entry == nullptr || *entry == '\0' || std::strlen(entry) > kMaxRequestText) return fail(ReturnCode::BadArgument);
+    Request request;
+    request.operation = Operation::ConnectHost;
+    request.text = entry;
+    return call(request, kConnectLimit).code;
+  }
+
+  KvtCode savePicture(const char* path) {
+    if (path == nullptr || *path == '\0') return fail(ReturnCode::BadArgument, "kein Dateiname");
+    // The decoder program may stand in another directory than the caller.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || absolute.string().size() > kMaxRequestText) return fail(ReturnCode::BadArgument, path);
+    Request request;
+    request.operation = Operation::SavePicture;
+    request.text = absolute.string();
+    return call(request, kAnswerMargin).code;
+  }
+
+  KvtCode readPageAnsi(char* buffer, unsigned int length, unsigned int* needed) {
+    if (buffer == nullptr && length != 0) return fail(ReturnCode::BadArgument);
+    std::string page;
+    for (int row = 0; row < cept::kRows; ++row) {
+      Request request;
+      request.operation = Operation::ReadAnsi;
+      request.number = static_cast<std::uint16_t>(row);
+      const Response response = call(request, kAnswerMargin);
+      if (response.code != 0) return response.code;
+      if (row != 0) page += '\n';
+      page += response.text;
+    }
+    if (needed != nullptr) *needed = static_cast<unsigned int>(page.size() + 1);
+    if (page.size() + 1 > length) {
+      return fail(ReturnCode::BadArgument, "Puffer zu klein: " + std::to_string(page.size() + 1) + " Bytes nötig");
+    }
+    std::memcpy(buffer, page.data(), page.size());
+    buffer[page.size()] = '\0';
     return 0;
   }
 
@@ -248,5 +295,11 @@ KvtCode KvtDisconnect(void) { return library().disconnect(); }
 KvtCode KvtTerminate(void) { return library().terminate(); }
 KvtCode KvtClose(void) { return library().close(); }
 KvtCode KvtTerminateDLL(void) { return library().terminateLibrary(); }
+
+KvtCode KvtSavePagePicture(const char* path) { return library().savePicture(path); }
+KvtCode KvtConnectHost(const char* entry) { return library().connectHost(entry); }
+KvtCode KvtReadPageAnsi(char* buffer, unsigned int length, unsigned int* needed) {
+  return library().readPageAnsi(buffer, length, needed);
+}
 
 }  // extern "C"

@@ -41,6 +41,22 @@ TEST(Frame, MalformedPacketsAreRefused) {
   EXPECT_FALSE(kvt::decodeResponse(std::string("\x52\1\0\0\0\0\0\xff\x0f", 9)).has_value());
 }
 
+TEST(Frame, PictureHostAndColourRequestsSurviveTheRoundTripAndRefuseCuts) {
+  const Request requests[] = {
+      {Operation::SavePicture, 11, 0, kvt::KeyKind::Character, 0, 0, 0, 0, 0, "/tmp/Seite 1.png"},
+      {Operation::ConnectHost, 12, 0, kvt::KeyKind::Character, 0, 0, 0, 0, 0, "tcp:[::1]:20000"},
+      {Operation::ReadAnsi, 13, 23, kvt::KeyKind::Character, 0, 0, 0, 0, 0, {}},
+  };
+  for (const Request& r : requests) {
+    const std::string packet = kvt::encode(r);
+    EXPECT_EQ(kvt::decodeRequest(packet), r);
+    for (std::size_t cut = 0; cut < packet.size(); ++cut) {
+      EXPECT_FALSE(kvt::decodeRequest(packet.substr(0, cut)).has_value()) << static_cast<int>(r.operation) << " " << cut;
+    }
+  }
+  EXPECT_FALSE(kvt::decodeRequest(std::string("\x51\x0b\0\0\0\0", 6)).has_value()) << "operation 11 is unknown";
+}
+
 TEST(Frame, RandomBytesNeverDecodeIntoNonsense) {
   std::mt19937 random(42);
   for (int i = 0; i < 20000; ++i) {

@@ -24,6 +24,8 @@ void StackTest::SetUp() {
   fs::create_directories(scratch_ / "work");
   ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
+  // The decoder program shows no window unless a test asks for one.
+  for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(display);
   previousDirectory_ = fs::current_path();
   fs::current_path(scratch_ / "work");
 }

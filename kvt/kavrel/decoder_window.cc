@@ -1,0 +1,192 @@
+#include "kvt/kavrel/decoder_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "render/render_options.h"
+
+namespace kvt {
+namespace {
+
+// Keys kept in the strip, counted in characters.
+constexpr int kKeysShown = 60;
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Drops whole UTF-8 characters from the front until at most `keep` remain.
+void keepLast(std::string& utf8, int keep) {
+  int count = 0;
+  for (std::size_t i = utf8.size(); i > 0; --i) {
+    if ((static_cast<unsigned char>(utf8[i - 1]) & 0xC0) != 0x80 && ++count > keep) {
+      utf8.erase(0, i);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+DecoderWindow::DecoderWindow(DecoderProgram& program, QWidget* parent) : QMainWindow(parent), program_(program) {
+  setWindowTitle(QStringLiteral("kavrel – Bildschirmtext-Decoder"));
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  view_ = new PageView(program_.decoder().screen(), central);
+  view_->onKey = [this](KeyKind kind, std::uint8_t character) { typed(kind, character); };
+  keys_ = new QLabel(central);
+  keys_->setTextFormat(Qt::PlainText);
+  keys_->setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+  layout->addWidget(view_, 1);
+  layout->addWidget(keys_);
+  setCentralWidget(central);
+
+  entry_ = new QLabel(this);
+  line_ = new QLabel(this);
+  speed_ = new QLabel(this);
+  statusBar()->addPermanentWidget(entry_);
+  statusBar()->addPermanentWidget(line_);
+  statusBar()->addPermanentWidget(speed_);
+  buildMenu();
+  updateStatus();
+  keys_->setText(QStringLiteral("Tasten: "));
+  view_->setFocus();
+  program_.setObserver(this);
+}
+
+DecoderWindow::~DecoderWindow() { program_.setObserver(nullptr); }
+
+void DecoderWindow::buildMenu() {
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("&Decoder"));
+  dialAction_ = menu->addAction(QStringLiteral("&Anwählen…"), this, [this] { askAndDial(); });
+  hangUpAction_ = menu->addAction(QStringLiteral("&Trennen"), this, [this] { hangUp(); });
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Seite als &Bild speichern…"), this, [this] { askAndSave(); });
+  QAction* reveal = menu->addAction(QStringLiteral("&Verdeckten Text zeigen"));
+  reveal->setCheckable(true);
+  connect(reveal, &QAction::toggled, this, [this](bool on) { view_->setReveal(on); });
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("&Beenden"), this, [this] { close(); });
+}
+
+QString DecoderWindow::keyStrip() const { return keys_->text(); }
+QString DecoderWindow::lineText() const { return line_->text(); }
+QString DecoderWindow::entryText() const { return entry_->text(); }
+QString DecoderWindow::speedText() const { return speed_->text(); }
+
+void DecoderWindow::screenChanged() {
+  view_->pageChanged();
+  updateStatus();
+}
+
+void DecoderWindow::lineChanged() { updateStatus(); }
+
+void DecoderWindow::keyTyped(std::string_view shown, DecoderProgram::LineOwner) {
+  typedKeys_ += shown;
+  keepLast(typedKeys_, kKeysShown);
+  keys_->setText(QStringLiteral("Tasten: ") + fromUtf8(typedKeys_));
+}
+
+void DecoderWindow::notice(std::string_view text) { statusBar()->showMessage(fromUtf8(text), 10000); }
+
+void DecoderWindow::updateStatus() {
+  using State = DecoderProgram::LineState;
+  const std::string& dialled = program_.dialled();
+  if (dialled.empty()) {
+    entry_->setText(QStringLiteral("Kein Wähleintrag"));
+  } else if (const auto number = program_.dialledEntry()) {
+    entry_->setText(QStringLiteral("Eintrag %1: ").arg(*number) + fromUtf8(dialled));
+  } else {
+    entry_->setText(QStringLiteral("Rechner: ") + fromUtf8(dialled));
+  }
+  QString state;
+  switch (program_.lineState()) {
+    case State::Idle: state = QStringLiteral("nicht verbunden"); break;
+    case State::Dialling: state = QStringLiteral("wählt …"); break;
+    case State::FirstPage: state = QStringLiteral("verbunden, erste Seite kommt"); break;
+    case State::Connected: state = QStringLiteral("verbunden"); break;
+    case State::Lost: state = QStringLiteral("Leitung unterbrochen"); break;
+  }
+  if (program_.programConnected()) {
+    state += QStringLiteral(" (Programm, Tastatur gesperrt)");
+  } else if (program_.lineOwner() == DecoderProgram::LineOwner::Window) {
+    state += QStringLiteral(" (Fenster)");
+  }
+  line_->setText(QStringLiteral("Leitung: ") + state);
+  const LineMeter& meter = program_.lineMeter();
+  if (meter.unpaced()) {
+    speed_->setText(QStringLiteral("Tempo: ungebremst"));
+  } else if (const auto bits = meter.bitsPerSecond()) {
+    speed_->setText(QStringLiteral("Tempo: %1 bit/s").arg(*bits));
+  } else {
+    speed_->setText(QStringLiteral("Tempo: –"));
+  }
+  const bool mayDial = !program_.programConnected() && (program_.lineState() == State::Idle ||
+                                                         program_.lineState() == State::Lost);
+  if (dialAction_) dialAction_->setEnabled(mayDial);
+  if (hangUpAction_) {
+    hangUpAction_->setEnabled(program_.lineOwner() == DecoderProgram::LineOwner::Window &&
+                              program_.lineState() != State::Idle);
+  }
+}
+
+void DecoderWindow::typed(KeyKind kind, std::uint8_t character) {
+  if (const auto refused = program_.typeFromWindow(kind, character)) notice(*refused);
+  if (afterAction) afterAction();
+}
+
+void DecoderWindow::dial(unsigned entry) {
+  if (const auto refused = program_.dialFromWindow(entry, DecoderProgram::Clock::now())) notice(*refused);
+  updateStatus();
+  if (afterAction) afterAction();
+}
+
+void DecoderWindow::hangUp() {
+  if (const auto refused = program_.hangUpFromWindow()) notice(*refused);
+  if (afterAction) afterAction();
+}
+
+void DecoderWindow::askAndDial() {
+  bool ok = false;
+  const int entry = QInputDialog::getInt(this, QStringLiteral("Anwählen"), QStringLiteral("Wähleintrag:"), 1, 1, 99, 1, &ok);
+  if (ok) dial(static_cast<unsigned>(entry));
+}
+
+std::optional<std::string> DecoderWindow::savePicture(const std::string& path) {
+  const render::Status status = pictures_.save(program_.decoder().screen(), path, render::kScreenPicture);
+  if (status.ok()) return std::nullopt;
+  return status.message();
+}
+
+void DecoderWindow::askAndSave() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Seite als Bild speichern"),
+                                                    QStringLiteral("seite.png"), QStringLiteral("PNG-Bilder (*.png)"));
+  if (path.isEmpty()) return;
+  if (const auto failure = savePicture(path.toStdString())) {
+    QMessageBox::warning(this, QStringLiteral("Bild nicht gespeichert"), fromUtf8(*failure));
+  } else {
+    notice("Bild gespeichert: " + path.toStdString());
+  }
+}
+
+void DecoderWindow::closeEvent(QCloseEvent* event) {
+  if (program_.programConnected()) {
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Decoder beenden"),
+        QStringLiteral("Ein Programm ist über die Decoder-Bibliothek verbunden. Decoder trotzdem beenden?"));
+    if (answer != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
+  program_.finish();
+  event->accept();
+  if (afterAction) afterAction();
+}
+
+}  // namespace kvt

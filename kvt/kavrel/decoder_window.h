@@ -1,0 +1,70 @@
+#pragma once
+// The decoder's own window: the page as it arrives, a status bar with the
+// dial entry, the line's state and speed, and a strip with the keys going up
+// the line (digits masked). While no program holds the line the person can
+// dial from the menu and type into the page; while one does, the keyboard
+// is locked. Nothing here waits: the library's calls are answered by the
+// same event loop throughout.
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+
+#include "kvt/kavrel/decoder_program.h"
+#include "kvt/kavrel/page_view.h"
+#include "render/page_pictures.h"
+
+namespace kvt {
+
+class DecoderWindow final : public QMainWindow, public DecoderProgram::Observer {
+ public:
+  explicit DecoderWindow(DecoderProgram& program, QWidget* parent = nullptr);
+  ~DecoderWindow() override;
+
+  // Called after anything the window did to the program (dial, type).
+  std::function<void()> afterAction;
+
+  PageView& pageView() { return *view_; }
+  QString keyStrip() const;
+  QString lineText() const;
+  QString entryText() const;
+  QString speedText() const;
+
+  // Menu commands, also for tests.
+  void dial(unsigned entry);
+  void hangUp();
+  // Saves the page as the window shows it (4:3); an error text on failure.
+  std::optional<std::string> savePicture(const std::string& path);
+
+  // DecoderProgram::Observer
+  void screenChanged() override;
+  void lineChanged() override;
+  void keyTyped(std::string_view shown, DecoderProgram::LineOwner by) override;
+  void notice(std::string_view text) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenu();
+  void typed(KeyKind kind, std::uint8_t character);
+  void updateStatus();
+  void askAndDial();
+  void askAndSave();
+
+  DecoderProgram& program_;
+  PageView* view_;
+  QLabel* keys_;
+  QLabel* entry_;
+  QLabel* line_;
+  QLabel* speed_;
+  QAction* dialAction_ = nullptr;
+  QAction* hangUpAction_ = nullptr;
+  std::string typedKeys_;  // UTF-8, the latest keys only
+  render::PagePictures pictures_;
+};
+
+}  // namespace kvt

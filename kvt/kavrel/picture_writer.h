@@ -1,0 +1,15 @@
+#pragma once
+// Page pictures for the library's request, in a decoder program with or
+// without a window. Without one, the fonts' offscreen GUI application is
+// created on the first request, so a decoder that is never asked for a
+// picture never starts Qt.
+
+#include "kvt/kavrel/decoder_program.h"
+
+namespace kvt {
+
+// Pictures at one logical pixel per pixel (480 × 240), as the library
+// promises.
+DecoderProgram::PictureWriter pictureWriter();
+
+}  // namespace kvt

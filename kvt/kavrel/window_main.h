@@ -1,0 +1,18 @@
+#pragma once
+// The decoder program with its window: when it has one, and running it.
+
+#include "kvt/kavrel/decoder_program.h"
+#include "kvt/kavrel/session_log.h"
+
+namespace kvt {
+
+// A window is shown unless --headless was given or nothing can show it: no
+// Qt platform chosen and neither an X nor a Wayland display.
+bool windowWanted(bool headlessAsked);
+
+// Runs the decoder's work under Qt's event loop with the window until the
+// library closes the decoder or the person closes the window. controlFd < 0:
+// started by hand, only the window uses the line.
+int runWithWindow(int argc, char** argv, int controlFd, DecoderProgram::Options options, SessionLog& log);
+
+}  // namespace kvt
