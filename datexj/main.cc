@@ -1,6 +1,5 @@
 // datexj: the Datex-J online service with the bank's pages and its ledger.
 
-#include <fcntl.h>
 #include <sodium.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -8,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <iterator>
