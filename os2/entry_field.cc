@@ -12,10 +12,15 @@ namespace os2::detail {
 
 namespace {
 
+// Printable code page 850 characters only: a pasted line break or other
+// control character is refused like a character CP850 lacks.
 class Cp850Validator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int& /*position*/) const override {
+    for (const QChar c : input) {
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F) return Invalid;
+    }
     return representableInCp850(input) ? Acceptable : Invalid;
   }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Entry fields over QLineEdit. They take only characters that code page 850
-// can hold, so what the user types reaches the program unchanged.
+// Entry fields over QLineEdit. They take only printable characters that code
+// page 850 can hold, so what the user types reaches the program unchanged.
 
 #include <QLineEdit>
 

@@ -102,7 +102,10 @@ void storeEmptyPass() {
 void saveTransfers() {
   const bool existed = pathExists(kFileName);
   std::fstream& file = workspace.file;
-  if (file.is_open()) {  // in use by a send run
+  std::error_code error;
+  // In use by a send run, or something other than a file (a pipe would
+  // hold the save forever).
+  if (file.is_open() || (existed && !fs::is_regular_file(kFileName, error))) {
     showSaveError();
     return;
   }

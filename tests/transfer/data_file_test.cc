@@ -326,9 +326,16 @@ TEST_F(DataFile, ASaveThatCannotBeWrittenKeepsTheOldFile) {
   command(res::kCmdSave);
   ::setrlimit(RLIMIT_FSIZE, &saved);
 
+  // A pipe under the name would never take the save.
+  fs::rename(kFile, "alt.lst");
+  ASSERT_EQ(::mkfifo(kFile, 0666), 0);
+  command(res::kCmdSave);
+  fs::remove(kFile);
+  fs::rename("alt.lst", kFile);
+
   EXPECT_EQ(readFile(), "alt\r\n");
   EXPECT_EQ(directoryEntries(), std::vector<std::string>{kFile});
-  EXPECT_EQ(boxTexts(), (std::vector<std::string>{kSaveError, kSaveError, kSaveError}));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{kSaveError, kSaveError, kSaveError, kSaveError}));
 
   command(res::kCmdSave);
   EXPECT_EQ(readFile(), lineOf(1) + lineOf(2));

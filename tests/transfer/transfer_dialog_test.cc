@@ -164,6 +164,10 @@ TEST_F(TransferDialog, FieldsTakeNoMoreThanTheirRecordFieldAndOnlyCodePage850) {
     for (std::size_t i = 0; i < kFields.size(); ++i) EXPECT_EQ(field(dialog, kFields[i])->text().size(), limits[i]);
     type(dialog, ids::kFieldName, QStringLiteral("Hans€ Meier"));
     EXPECT_EQ(field(dialog, ids::kFieldName)->text(), QStringLiteral("Hans Meier"));
+    type(dialog, ids::kFieldPurpose1, "");
+    field(dialog, ids::kFieldPurpose1)->insert(QStringLiteral("zwei\nZeilen"));  // a paste
+    EXPECT_EQ(field(dialog, ids::kFieldPurpose1)->text(), QString());
+    type(dialog, ids::kFieldPurpose1, "Zweck");
     click(dialog, DID_OK);
   });
   EXPECT_STREQ(workspace.record.name, "Hans Meier");
