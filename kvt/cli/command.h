@@ -1,0 +1,45 @@
+#pragma once
+// The kvt command's arguments: which line to dial, the key sequences to
+// play, and what to do with the final page.
+//
+//   kvt [--entry N | --host tcp:HOST:PORT] play SEQUENCE… [--text] [--ansi] [--png FILE]
+//
+// A sequence is in the key notation ('#' send key, '*' start key, '^' wait
+// for the page); a sequence written "=TEXT" types TEXT as it stands, so that
+// names and purposes may hold '#', '*' and '^'.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvt::cli {
+
+struct Step {
+  enum class Kind : std::uint8_t { Start, Send, Wait, Character };
+  Kind kind = Kind::Character;
+  std::uint8_t character = 0;  // CP850 (Character)
+  friend bool operator==(const Step&, const Step&) = default;
+};
+
+struct Command {
+  bool help = false;
+  unsigned short entry = 1;
+  std::string host;                // "tcp:HOST:PORT"; empty: the dial entry
+  std::string decoder = "KAVREL.EXE";
+  unsigned short waitSeconds = 15;  // per '^'
+  std::vector<Step> steps;
+  bool text = false;
+  bool cp850 = false;  // the text as code page 850 bytes, not UTF-8
+  bool ansi = false;
+  std::string picture;  // PNG file; empty: none
+};
+
+// The arguments after the program name (UTF-8). On failure returns nullopt
+// and a German message naming the argument.
+std::optional<Command> parseCommand(const std::vector<std::string>& arguments, std::string& error);
+
+// The steps of one sequence (UTF-8, converted to code page 850).
+std::optional<std::vector<Step>> stepsOf(const std::string& sequence, std::string& error);
+
+}  // namespace kvt::cli

@@ -1,0 +1,167 @@
+// kvt: the decoder library from a shell. Opens the decoder, dials, plays key
+// sequences as the programs do, and prints or saves the page they lead to.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cept/cp850.h"
+#include "decoder/kvt_extensions.h"
+#include "decoder/kvtapi.h"
+#include "kvt/cli/command.h"
+
+namespace {
+
+using kvt::cli::Command;
+using kvt::cli::Step;
+
+// Exit codes: one per stage, so that scripts can tell where it failed.
+enum ExitCode : int {
+  kOk = 0,
+  kNotOpened = 1,      // the decoder could not be opened
+  kUsage = 2,
+  kNoConnection = 3,   // dialling failed
+  kTypingFailed = 4,   // a key or a wait failed (time-out, line lost)
+  kPageFailed = 5,     // the page could not be read or its picture saved
+  kOutputFailed = 6,   // standard output could not be written
+};
+
+constexpr const char* kHelp =
+    "Aufruf / usage: kvt [--entry N | --host tcp:RECHNER:PORT] play SEQUENZ… [--text] [--ansi] [--png DATEI]\n"
+    "\n"
+    "Öffnet den Decoder, wählt an, spielt die Tastenfolgen und gibt die Seite aus,\n"
+    "zu der sie führen. / Opens the decoder, dials, plays the key sequences and\n"
+    "prints the page they lead to.\n"
+    "\n"
+    "SEQUENZ / SEQUENCE: # Sendetaste / send key, * Starttaste / start key,\n"
+    "  ^ auf die Seite warten / wait for the page, jedes andere Zeichen wird getippt /\n"
+    "  every other character is typed. \"=TEXT\" tippt TEXT wörtlich (auch # * ^) /\n"
+    "  types TEXT as it stands. Beispiel / example:\n"
+    "    kvt play \"*38900#^3^6^3^#^\" \"9999999^\" \"60817^\"\n"
+    "\n"
+    "  --entry N        Wähleintrag N (Vorgabe 1, der eingebaute Dienst) / dial entry N (default 1)\n"
+    "  --host tcp:R:P   diesen Rechner anwählen / dial this host instead of an entry\n"
+    "  --text           Seite als Text (Vorgabe) / page as text (default)\n"
+    "  --cp850          Text in Codepage 850 statt UTF-8 / text as code page 850 instead of UTF-8\n"
+    "  --ansi           Seite mit Farben / page with colours (24-bit escapes)\n"
+    "  --png DATEI      Seite als PNG-Bild (480 × 240) / page as a PNG picture (480 × 240)\n"
+    "  --wait S         Wartezeit je ^ in Sekunden (Vorgabe 15) / seconds per ^ (default 15)\n"
+    "  --decoder PFAD   Decoder-Programm (Vorgabe KAVREL.EXE) / decoder program (default KAVREL.EXE)\n"
+    "  --help           diese Hilfe / this help\n"
+    "\n"
+    "Exit: 0 ok, 1 Decoder nicht geöffnet / decoder not opened, 2 falscher Aufruf / usage,\n"
+    "      3 keine Verbindung / no connection, 4 Taste oder Warten fehlgeschlagen / key or wait failed,\n"
+    "      5 Seite nicht lesbar oder Bild nicht gespeichert / page not read or picture not saved,\n"
+    "      6 Ausgabe fehlgeschlagen / output failed.\n";
+
+void complain(const std::string& text) { std::fprintf(stderr, "kvt: %s\n", text.c_str()); }
+
+// The library's text for a code, for a UTF-8 terminal.
+std::string libraryText(KvtCode code) {
+  char text[256] = {};
+  KvtGetErrorString(code, text, sizeof text);
+  return cept::cp850::toUtf8(text);
+}
+
+bool write(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+class Session {
+ public:
+  explicit Session(const Command& command) : command_(command) {}
+  ~Session() {
+    if (connected_) KvtDisconnect();
+    if (opened_) {
+      KvtTerminate();
+      KvtClose();
+    }
+    KvtTerminateDLL();
+  }
+
+  int run() {
+    if (!check("KvtInitializeDLL", KvtInitializeDLL()) || !check("KvtOpen", KvtOpen(command_.decoder.c_str(), "kvt", 0))) {
+      return kNotOpened;
+    }
+    opened_ = true;
+    const KvtCode dialled = command_.host.empty() ? KvtConnect(command_.entry) : KvtConnectHost(command_.host.c_str());
+    if (!check(command_.host.empty() ? "KvtConnect" : "KvtConnectHost", dialled)) return kNoConnection;
+    connected_ = true;
+    for (const Step& step : command_.steps) {
+      if (!play(step)) return kTypingFailed;
+    }
+    return output();
+  }
+
+ private:
+  bool check(const char* operation, KvtCode code) {
+    if (code == 0) return true;
+    complain(std::string(operation) + ": " + libraryText(code) + " (Code " + std::to_string(code) + ")");
+    return false;
+  }
+
+  bool play(const Step& step) {
+    char text[3] = {};
+    switch (step.kind) {
+      case Step::Kind::Wait: return check("KvtWaitDCT", KvtWaitDCT(command_.waitSeconds));
+      case Step::Kind::Start: text[0] = '\\'; text[1] = '*'; break;
+      case Step::Kind::Send: text[0] = '\\'; text[1] = '#'; break;
+      case Step::Kind::Character: text[0] = static_cast<char>(step.character); break;
+    }
+    return check("KvtWriteText", KvtWriteText(text));
+  }
+
+  int output() {
+    if (command_.text) {
+      char page[1024] = {};
+      if (!check("KvtReadText", KvtReadText(0, 0, 39, 23, page, sizeof page))) return kPageFailed;
+      if (!write((command_.cp850 ? std::string(page) : cept::cp850::toUtf8(page)) + "\n")) return outputFailed();
+    }
+    if (command_.ansi) {
+      std::vector<char> page(64 * 1024);
+      unsigned int needed = 0;
+      KvtCode code = KvtReadPageAnsi(page.data(), static_cast<unsigned int>(page.size()), &needed);
+      if (code != 0 && needed > page.size()) {
+        page.resize(needed);
+        code = KvtReadPageAnsi(page.data(), static_cast<unsigned int>(page.size()), &needed);
+      }
+      if (!check("KvtReadPageAnsi", code)) return kPageFailed;
+      if (!write(std::string(page.data()) + "\n")) return outputFailed();
+    }
+    if (!command_.picture.empty() && !check("KvtSavePagePicture", KvtSavePagePicture(command_.picture.c_str()))) {
+      return kPageFailed;
+    }
+    if (std::fflush(stdout) != 0) return outputFailed();
+    return kOk;
+  }
+
+  static int outputFailed() {
+    complain("Ausgabe fehlgeschlagen / output failed");
+    return kOutputFailed;
+  }
+
+  const Command& command_;
+  bool opened_ = false;
+  bool connected_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto command = kvt::cli::parseCommand(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!command) {
+    complain(error);
+    std::fputs("(kvt --help zeigt die Aufrufform / shows the usage)\n", stderr);
+    return kUsage;
+  }
+  if (command->help) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
+  }
+  Session session(*command);
+  return session.run();
+}

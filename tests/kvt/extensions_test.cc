@@ -1,0 +1,115 @@
+// The library's operations beyond the programs' eleven, over the real
+// decoder program: page pictures (with and without the decoder's window), a
+// host dialled by address, the page with its colours.
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cept/decoder.h"
+#include "decoder/kvt_extensions.h"
+#include "decoder/kvtapi.h"
+#include "decoder/return_codes.h"
+#include "render/gui_application.h"
+#include "render/page_pictures.h"
+#include "render/png_file.h"
+#include "stack_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using decoder::ReturnCode;
+using decoder::toCode;
+using testing_support::StackTest;
+
+const fs::path kPage = fs::path(KVT_FIXTURE_DIR) / "mosaic_travel_menu.cept";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Extensions : public StackTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    StackTest::SetUp();
+    // With the parameter set, the decoder program draws with its window up.
+    if (GetParam()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A host that sends a captured page and keeps the line.
+    setDialEntry(2, "exec:/bin/sh -c \"cat '" + kPage.string() + "'; cat >/dev/null\"");
+  }
+
+  static void open() {
+    ASSERT_EQ(KvtInitializeDLL(), 0);
+    ASSERT_EQ(KvtOpen("KAVREL.EXE", "extensions_test", 0), 0);
+  }
+};
+
+TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
+  EXPECT_EQ(KvtSavePagePicture("page.png"), toCode(ReturnCode::NotInitialized));
+  open();
+  EXPECT_EQ(KvtSavePagePicture("page.png"), toCode(ReturnCode::NoPage));
+  EXPECT_EQ(KvtSavePagePicture(""), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtSavePagePicture(nullptr), toCode(ReturnCode::BadArgument));
+  ASSERT_EQ(KvtConnect(2), 0);
+
+  // A relative path is the caller's: the scratch directory's "work".
+  ASSERT_EQ(KvtSavePagePicture("page.png"), 0);
+  render::ensureGuiApplication();
+  cept::Decoder offline;
+  offline.feed(readFile(kPage));
+  render::PagePictures pictures;
+  const render::Image& expected = pictures.draw(offline.screen(), {});
+  const QImage saved = QImage("page.png").convertToFormat(QImage::Format_RGBA8888);
+  EXPECT_TRUE(saved == render::asQImage(expected)) << "the saved picture differs from the offline one";
+
+  const KvtCode failed = KvtSavePagePicture("missing/page.png");
+  EXPECT_EQ(failed, toCode(ReturnCode::PictureNotSaved));
+  EXPECT_NE(testing_support::errorText(failed).find("missing"), std::string::npos) << testing_support::errorText(failed);
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtClose(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessAndWindowed, Extensions, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Windowed" : "Headless"; });
+
+TEST_F(StackTest, AHostByAddressMustBeANetworkHost) {
+  ASSERT_EQ(KvtInitializeDLL(), 0);
+  ASSERT_EQ(KvtOpen("KAVREL.EXE", "extensions_test", 0), 0);
+  EXPECT_EQ(KvtConnectHost("exec:/bin/true"), toCode(ReturnCode::BadArgument)) << "no commands from a program's text";
+  EXPECT_EQ(KvtConnectHost("builtin"), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtConnectHost("tcp:no host:1"), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtConnectHost(nullptr), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(KvtConnectHost("tcp:127.0.0.1:1"), toCode(ReturnCode::LineRefused));
+  EXPECT_EQ(KvtClose(), 0);
+}
+
+TEST_F(StackTest, TheColouredPageNeedsItsWholeBuffer) {
+  ASSERT_EQ(KvtInitializeDLL(), 0);
+  ASSERT_EQ(KvtOpen("KAVREL.EXE", "extensions_test", 0), 0);
+  char small[64];
+  std::memset(small, 'x', sizeof small);
+  unsigned int needed = 0;
+  EXPECT_EQ(KvtReadPageAnsi(small, sizeof small, &needed), toCode(ReturnCode::NoPage));
+  ASSERT_EQ(KvtConnect(1), 0);
+  EXPECT_EQ(KvtReadPageAnsi(small, sizeof small, &needed), toCode(ReturnCode::BadArgument));
+  EXPECT_EQ(small[0], 'x') << "a buffer that is too small gets nothing";
+  ASSERT_GT(needed, sizeof small);
+  std::string page(needed, '\0');
+  ASSERT_EQ(KvtReadPageAnsi(page.data(), needed, &needed), 0);
+  page.resize(needed - 1);
+  EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 23);
+  EXPECT_NE(page.find("Willkommen bei Datex-J"), std::string::npos);
+  EXPECT_NE(page.find("\x1b[0;38;2;"), std::string::npos);
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtClose(), 0);
+}
+
+}  // namespace

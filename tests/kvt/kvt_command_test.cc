@@ -1,0 +1,192 @@
+// The kvt command: its arguments, and the command run against the real
+// decoder stack.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kvt/cli/command.h"
+#include "stack_fixture.h"
+
+namespace {
+
+using kvt::cli::Command;
+using kvt::cli::Step;
+using testing_support::StackTest;
+
+std::optional<Command> parse(std::vector<std::string> arguments, std::string* error = nullptr) {
+  std::string message;
+  auto command = kvt::cli::parseCommand(arguments, message);
+  if (error) *error = message;
+  return command;
+}
+
+TEST(KvtArguments, SequencesBecomeStepsAndLiteralTextTypesItself) {
+  const auto command = parse({"play", "*1#^", "=a#*^", "\u00fc"});
+  ASSERT_TRUE(command.has_value());
+  const std::vector<Step> expected = {
+      {Step::Kind::Start, 0},         {Step::Kind::Character, '1'}, {Step::Kind::Send, 0},
+      {Step::Kind::Wait, 0},          {Step::Kind::Character, 'a'}, {Step::Kind::Character, '#'},
+      {Step::Kind::Character, '*'},   {Step::Kind::Character, '^'}, {Step::Kind::Character, 0x81},  // ü in CP850
+  };
+  EXPECT_EQ(command->steps, expected);
+  EXPECT_TRUE(command->text) << "the text is the default output";
+  EXPECT_EQ(command->entry, 1);
+
+  const auto options = parse({"--host", "tcp:[::1]:20000", "play", "1", "--png", "p.png", "--wait", "3"});
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->host, "tcp:[::1]:20000");
+  EXPECT_EQ(options->picture, "p.png");
+  EXPECT_EQ(options->waitSeconds, 3);
+  EXPECT_FALSE(options->text) << "a picture alone prints nothing";
+  EXPECT_TRUE(parse({"play", "--", "--x"}).has_value()) << "after -- every argument is a sequence";
+}
+
+TEST(KvtArguments, MistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "kein Befehl"},
+      {{"dial", "1"}, "unbekannter Befehl \"dial\""},
+      {{"--entry", "0", "play"}, "--entry braucht eine Nummer"},
+      {{"--entry", "x", "play"}, "nicht \"x\""},
+      {{"--host", "example.org:23", "play"}, "tcp:RECHNER:PORT"},
+      {{"--entry", "2", "--host", "tcp:a:1", "play"}, "schließen sich aus"},
+      {{"play", "--png"}, "--png braucht einen Wert"},
+      {{"play", "--colour"}, "unbekannte Option --colour"},
+      {{"play", "\u2603"}, "Codepage-850"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse(c.arguments, &error).has_value()) << c.message;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+struct CommandRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(int fd) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+  return all;
+}
+
+// Runs the kvt command with the arguments, no shell in between.
+CommandRun kvt(std::vector<std::string> arguments) {
+  std::string program = KVT_COMMAND;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string errFile = "kvt.err";
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    std::FILE* err = std::freopen(errFile.c_str(), "w", stderr);
+    (void)err;
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  CommandRun run;
+  run.out = slurp(out[0]);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return run;
+}
+
+// A local port where nothing listens.
+int closedPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+class KvtCommand : public StackTest {};
+
+TEST_F(KvtCommand, TheBankLoginPathPrintsTheAccountMenu) {
+  const CommandRun run = kvt({"play", "*38900#^3^6^3^#^", "9999999^", "60817^"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Kontoführung"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("31  Überweisung"), std::string::npos) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 24) << "24 rows";
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(KvtCommand, AnUnreachableHostPrintsTheLibrarysTextAndFails) {
+  const CommandRun run = kvt({"--host", "tcp:127.0.0.1:" + std::to_string(closedPort()), "play", "1^"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find("KvtConnectHost: Der Dienst ist nicht erreichbar"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(Code 7)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(KvtCommand, EveryStageHasItsExitCodeAndMessage) {
+  setDialEntry(2, std::string("exec:") + KVT_SCRIPTED_HOST + " silent;sync=dct");
+  const CommandRun missingEntry = kvt({"--entry", "7", "play", "1"});
+  EXPECT_EQ(missingEntry.exitCode, 3);
+  EXPECT_NE(missingEntry.err.find("Wähleintrag existiert nicht"), std::string::npos) << missingEntry.err;
+
+  const CommandRun timeout = kvt({"--entry", "2", "--wait", "1", "play", "1^"});
+  EXPECT_EQ(timeout.exitCode, 4);
+  EXPECT_NE(timeout.err.find("KvtWaitDCT: Zeitüberschreitung"), std::string::npos) << timeout.err;
+
+  const CommandRun noDecoder = kvt({"--decoder", "NODECODER.EXE", "play", "1"});
+  EXPECT_EQ(noDecoder.exitCode, 1);
+  EXPECT_NE(noDecoder.err.find("KvtOpen: Das Decoder-Programm wurde nicht gefunden"), std::string::npos) << noDecoder.err;
+
+  const CommandRun badPicture = kvt({"play", "--png", "missing/page.png"});
+  EXPECT_EQ(badPicture.exitCode, 5);
+  EXPECT_NE(badPicture.err.find("KvtSavePagePicture"), std::string::npos) << badPicture.err;
+
+  const CommandRun usage = kvt({"play", "--entry"});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_NE(usage.err.find("--entry braucht einen Wert"), std::string::npos) << usage.err;
+}
+
+TEST_F(KvtCommand, TheFinalPageIsPrintedInColourOrSavedAsAPicture) {
+  setDialEntry(2, std::string("exec:") + KVT_SCRIPTED_HOST + " dct;sync=dct");
+  const CommandRun run = kvt({"--entry", "2", "play", "=a#*^", "^", "--ansi", "--png", "page.png", "--text"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("a#*^"), std::string::npos) << "literal text typed as itself and echoed: " << run.out;
+  EXPECT_NE(run.out.find("\x1b[0;38;2;"), std::string::npos) << "the coloured page follows the text";
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 48);
+  EXPECT_EQ(QImage("page.png").size(), QSize(480, 240));
+
+  const CommandRun help = kvt({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Aufruf / usage: kvt"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit: 0 ok"), std::string::npos);
+}
+
+}  // namespace
