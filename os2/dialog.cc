@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
 #include <QTimer>
@@ -11,9 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "os2/controls.h"
 #include "os2/dialog_window.h"
-#include "os2/entry_field.h"
 #include "os2/message_queue.h"
 #include "os2/message_queue_impl.h"
 #include "os2/messages.h"
