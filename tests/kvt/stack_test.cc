@@ -229,13 +229,13 @@ TEST_F(StackTest, WhenTheCallingProgramDiesTheDecoderAndServiceEndToo) {
   }
   ::close(ready[1]);
   char up = 0;
-  ASSERT_EQ(::read(ready[0], &up, 1), 1);
+  const bool answered = ::read(ready[0], &up, 1) == 1;
   ::close(ready[0]);
-  ASSERT_EQ(up, '1');
   const auto stack = descendants();
-  ASSERT_EQ(stack.size(), 3u) << "program, decoder program, service";
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
+  ASSERT_TRUE(answered && up == '1') << "the program could not open and dial";
+  ASSERT_EQ(stack.size(), 3u) << "program, decoder program, service";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (const pid_t pid : stack) {
     while (!ended(pid) && std::chrono::steady_clock::now() < deadline) {
