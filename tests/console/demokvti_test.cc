@@ -2,6 +2,8 @@
 // the built-in service.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +76,41 @@ class DemoProgram : public ::testing::Test {
     ssize_t n = 0;
     while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  // Runs the program on a pseudo-terminal with a UTF-8 locale; `answer` is
+  // typed when a prompt appears. Returns what the terminal showed.
+  ProgramRun runOnTerminal(const std::string& answer) {
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      ::setenv("LANG", "C.UTF-8", 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+      if (::chdir(work().c_str()) != 0) ::_exit(126);
+      ::execl(KVT_DEMOKVTI, "demokvti", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ProgramRun result;
+    const char* prompts[] = {"aufzubauen", "beenden"};
+    std::size_t answered = 0;
+    for (;;) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (::poll(&ready, 1, 30000) <= 0) break;
+      char buffer[4096];
+      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;
+      result.output.append(buffer, static_cast<std::size_t>(n));
+      // Answer each prompt once it is on the screen.
+      if (answered < std::size(prompts) && result.output.find(prompts[answered]) != std::string::npos) {
+        EXPECT_EQ(::write(terminal, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+        ++answered;
+      }
+    }
+    ::close(terminal);
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -187,6 +224,16 @@ TEST_F(DemoProgram, ACaptureFileThatCannotBeWrittenEndsTheScenarioSilently) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, kBanner + kFirstPrompt + kScenario + kSequence1 + kSecondPrompt + kOk);
   EXPECT_TRUE(ledger().empty());
+}
+
+TEST_F(DemoProgram, OnAUtf8TerminalTextsAreUtf8AndTheKeyIsNotEchoed) {
+  // "ä" sends two bytes on a UTF-8 terminal: one key press, nothing shown.
+  const ProgramRun r = runOnTerminal("ä");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.output.find("Einzelüberweisung"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ä"), std::string::npos) << "the key was echoed";
+  EXPECT_NE(r.output.find("*** OK ***"), std::string::npos);
+  EXPECT_EQ(ledger().size(), 1u);
 }
 
 }  // namespace
