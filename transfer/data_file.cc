@@ -14,6 +14,7 @@
 #include "os2/styles.h"
 #include "settings/atomic_file.h"
 #include "transfer/app_state.h"
+#include "transfer/data_file_contents.h"
 #include "transfer/data_line.h"
 #include "transfer/transfer_list.h"
 #include "transfer/workspace.h"
@@ -172,41 +173,12 @@ void loadTransfers(LONG replace) {
 }
 
 void queueDataFile(std::string_view bytes, bool readFailed) {
-  std::vector<int> refused;
-  // After the last line end (or in an empty file) the reader makes one more
-  // pass that meets the end of the file and stores empty fields.
-  bool endsWithLineEnd = true;
-  int lineNumber = 0;
-  while (!bytes.empty()) {
-    ++lineNumber;
-    const std::size_t end = bytes.find('\n');
-    const bool complete = end != std::string_view::npos;
-    std::string_view line = bytes.substr(0, complete ? end : bytes.size());
-    bytes.remove_prefix(complete ? end + 1 : bytes.size());
-    if (complete && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!complete) {
-      // What a read error cut off is not a line.
-      if (readFailed) {
-        refused.push_back(lineNumber);
-        break;
-      }
-      endsWithLineEnd = false;
-    }
-    DataFields fields;
-    switch (readDataLine(line, fields)) {
-      case DataLineKind::Transfer:
-        storeAndQueue(fields);
-        break;
-      case DataLineKind::NoName:
-        break;
-      case DataLineKind::Faulty:
-        refused.push_back(lineNumber);
-        break;
-    }
-  }
-  if (endsWithLineEnd) storeEmptyPass();
-  if (!refused.empty()) {
-    showBox(refusedLinesText(refused).c_str(), "Daten laden"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+  const DataFileContents contents = readDataFileContents(bytes, readFailed);
+  for (const DataFields& fields : contents.transfers) storeAndQueue(fields);
+  if (contents.endsWithLineEnd) storeEmptyPass();
+  if (!contents.refusedLines.empty()) {
+    showBox(refusedLinesText(contents.refusedLines).c_str(), "Daten laden"_cp850,
+            MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
   }
   if (readFailed) showLoadError();
 }

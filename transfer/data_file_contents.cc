@@ -1,0 +1,37 @@
+#include "transfer/data_file_contents.h"
+
+namespace uebpm {
+
+DataFileContents readDataFileContents(std::string_view bytes, bool readFailed) {
+  DataFileContents contents;
+  int lineNumber = 0;
+  while (!bytes.empty()) {
+    ++lineNumber;
+    const std::size_t end = bytes.find('\n');
+    const bool complete = end != std::string_view::npos;
+    std::string_view line = bytes.substr(0, complete ? end : bytes.size());
+    bytes.remove_prefix(complete ? end + 1 : bytes.size());
+    if (complete && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!complete) {
+      if (readFailed) {
+        contents.refusedLines.push_back(lineNumber);
+        break;
+      }
+      contents.endsWithLineEnd = false;
+    }
+    DataFields fields;
+    switch (readDataLine(line, fields)) {
+      case DataLineKind::Transfer:
+        contents.transfers.push_back(fields);
+        break;
+      case DataLineKind::NoName:
+        break;
+      case DataLineKind::Faulty:
+        contents.refusedLines.push_back(lineNumber);
+        break;
+    }
+  }
+  return contents;
+}
+
+}  // namespace uebpm

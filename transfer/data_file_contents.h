@@ -1,0 +1,26 @@
+#pragma once
+// What the bytes of a transfer data file hold, before anything is queued:
+// the transfer lines in file order and the numbers of the lines left out.
+// Free of the window system, so that it can be checked on its own.
+
+#include <string_view>
+#include <vector>
+
+#include "transfer/data_line.h"
+
+namespace uebpm {
+
+struct DataFileContents {
+  std::vector<DataFields> transfers;  // views into the bytes read
+  std::vector<int> refusedLines;      // 1-based, in file order
+  // True when the bytes end with a line end (or are empty): the reader then
+  // makes one more pass that meets the end of the file.
+  bool endsWithLineEnd = true;
+};
+
+// Lines end with LF, a CR before it is no part of the line. When readFailed,
+// reading stopped at an error after these bytes: an unfinished last line is
+// what the error cut off, so it is refused.
+DataFileContents readDataFileContents(std::string_view bytes, bool readFailed);
+
+}  // namespace uebpm
