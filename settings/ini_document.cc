@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -28,6 +30,9 @@ std::optional<IniDocument> IniDocument::parse(std::string_view text, ParseError&
   std::string section;
   bool inSection = false;
   std::size_t number = 0;
+  // The names seen so far, so that a file as large as the store reads is
+  // checked for doubles in one pass rather than entry against entry.
+  std::set<std::pair<std::string, std::string>> seen;
   while (!text.empty()) {
     ++number;
     const auto end = text.find('\n');
@@ -62,7 +67,7 @@ std::optional<IniDocument> IniDocument::parse(std::string_view text, ParseError&
       const std::string_view key = trimmed(line.substr(0, equals));
       if (key.empty()) return fail("Eintrag ohne Namen"_cp850);
       if (!inSection) return fail("Eintrag vor dem ersten Abschnitt"_cp850);
-      if (document.find(section, key) != nullptr) {
+      if (!seen.emplace(section, std::string(key)).second) {
         return fail(fmt::format(fmt::runtime("\"{}\" steht doppelt im Abschnitt [{}]"_cp850), key, section));
       }
       parsed.kind = Line::Kind::Entry;

@@ -82,4 +82,18 @@ TEST(IniDocument, RefusesWhatItCannotRepresentAndSaysWhichLine) {
   }
 }
 
+// The store reads files of up to 1 MiB; one of distinct names is refused
+// only after parsing. The check for doubles once compared every entry with
+// every other, which held a program minutes at its start.
+TEST(IniDocument, ParsesAStoreSizedFileOfDistinctNames) {
+  std::string text = "[bank]\n";
+  std::size_t count = 0;
+  while (text.size() < (1u << 20) - 16) text += "k" + std::to_string(count++) + "=1\n";
+  IniDocument::ParseError error;
+  const auto document = IniDocument::parse(text, error);
+  ASSERT_TRUE(document.has_value()) << error.reason;
+  EXPECT_EQ(document->entries().size(), count);
+  EXPECT_NE(document->find("bank", "k" + std::to_string(count - 1)), nullptr);
+}
+
 }  // namespace
