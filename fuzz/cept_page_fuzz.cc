@@ -113,15 +113,13 @@ void checkText(const cept::Screen& screen, std::uint32_t area) {
   require(text == expected, "Bereichstext ist sein Teil des Seitentexts");
 }
 
-void checkTerminalForms(const cept::Screen& screen) {
+void checkTerminalForms(const cept::Screen& screen, cept::AnsiColours colours) {
   const std::string utf8 = cept::toUtf8Text(screen);
   require(validUtf8(utf8), "UTF-8-Text gültig");
   require(count(utf8, '\n') == cept::kRows - 1, "UTF-8-Text: 24 Zeilen");
-  for (const auto colours : {cept::AnsiColours::TrueColour, cept::AnsiColours::Palette256}) {
-    const std::string ansi = cept::toAnsiText(screen, colours);
-    require(validUtf8(ansi), "Farbtext gültiges UTF-8");
-    require(count(ansi, '\n') == cept::kRows - 1, "Farbtext: 24 Zeilen");
-  }
+  const std::string ansi = cept::toAnsiText(screen, colours);
+  require(validUtf8(ansi), "Farbtext gültiges UTF-8");
+  require(count(ansi, '\n') == cept::kRows - 1, "Farbtext: 24 Zeilen");
 }
 
 void checkPicture(const cept::Screen& screen, std::uint8_t choice) {
@@ -140,9 +138,11 @@ void checkPicture(const cept::Screen& screen, std::uint8_t choice) {
   const int scaleY = std::max(options.scaleY, 1);
   require(picture.width() == render::kPageWidth * scaleX && picture.height() == render::kPageHeight * scaleY,
           "Bildgröße nach Maßstab");
+  render::Pixel alpha = 0xFF000000u;
   for (int y = 0; y < picture.height(); ++y) {
-    for (const render::Pixel pixel : picture.row(y)) require((pixel >> 24) == 0xFF, "jeder Bildpunkt gezeichnet");
+    for (const render::Pixel pixel : picture.row(y)) alpha &= pixel;
   }
+  require(alpha == 0xFF000000u, "jeder Bildpunkt gezeichnet");
   // The second picture comes from the renderer's kept shapes.
   require(renderer.render(screen, options) == picture, "gleiches Bild aus den gemerkten Formen");
 }
@@ -176,9 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const cept::Screen& screen = whole->screen();
   checkScreen(screen);
   checkText(screen, area);
-  checkTerminalForms(screen);
-  // The picture costs most: drawn for one input in four.
-  if ((chunking & 3) == 0) checkPicture(screen, picture);
+  checkTerminalForms(screen, (chunking & 8) != 0 ? cept::AnsiColours::Palette256 : cept::AnsiColours::TrueColour);
+  // The picture costs most: drawn for one input in eight.
+  if ((chunking & 7) == 0) checkPicture(screen, picture);
 
   whole->reset();
   require(whole->screen() == cept::Decoder().screen() && whole->dctCount() == 0, "reset wie neu");
