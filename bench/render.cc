@@ -37,7 +37,6 @@ std::vector<std::unique_ptr<cept::Decoder>> fixturePages() {
 }
 
 void BM_RenderPage(benchmark::State& state) {
-  render::ensureGuiApplication();
   static const auto pages = fixturePages();
   if (pages.empty()) {
     state.SkipWithError("no fixtures in " KVT_FIXTURE_DIR);
@@ -65,4 +64,12 @@ BENCHMARK(BM_RenderPage)->ArgNames({"x", "y"})->Args({1, 1})->Args({2, 2})->Args
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The fonts need a GUI application object for as long as they are used.
+  const render::OffscreenGui gui;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -86,7 +86,7 @@ std::string pageText(const cept::Screen& screen, Output output) {
 // Writes the page as a PNG file; letters need the DejaVu fonts, without them
 // they are drawn as boxes and a warning says so.
 int savePicture(const cept::Screen& screen, const std::string& path, int scale) {
-  render::ensureGuiApplication();
+  const render::OffscreenGui gui;
   render::PagePictures pictures;
   if (!pictures.fontProblem().empty()) complain("Warnung / warning: " + pictures.fontProblem());
   render::RenderOptions options;

@@ -33,8 +33,9 @@ void quietPlatformNotes() {
   previousHandler = qInstallMessageHandler(quietRuntimeDirNote);
 }
 
-void ensureGuiApplication() {
+OffscreenGui::OffscreenGui() {
   if (QCoreApplication::instance() != nullptr) return;
+  quietPlatformNotes();
   // Passed as arguments rather than through the environment, so that the
   // programs this process starts see the user's own settings.
   static int argc = 3;
@@ -42,10 +43,9 @@ void ensureGuiApplication() {
   static char option[] = "-platform";
   static char platform[] = "offscreen";
   static char* argv[] = {name, option, platform, nullptr};
-  quietPlatformNotes();
-  // Never destroyed: it lives as long as the process.
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
+  application_ = std::make_unique<QGuiApplication>(argc, argv);
 }
+
+OffscreenGui::~OffscreenGui() = default;
 
 }  // namespace render

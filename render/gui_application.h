@@ -3,15 +3,29 @@
 // decoder program without a display, picture tools) get one that draws
 // offscreen and never touches a display.
 
+#include <memory>
+
+class QGuiApplication;
+
 namespace render {
 
-// Creates an offscreen QGuiApplication unless the program already has a
-// Qt application object. Call from the main thread.
-void ensureGuiApplication();
+// An offscreen QGuiApplication while this object lives, unless the program
+// already has a Qt application object (then it does nothing). Create and
+// destroy it in the main thread; what uses the fonts must be gone first.
+class OffscreenGui {
+ public:
+  OffscreenGui();
+  ~OffscreenGui();
+  OffscreenGui(const OffscreenGui&) = delete;
+  OffscreenGui& operator=(const OffscreenGui&) = delete;
+
+ private:
+  std::unique_ptr<QGuiApplication> application_;
+};
 
 // Drops Qt's notes about what a headless platform lacks (no runtime
 // directory, no window manager hints); every other message goes on as
-// before. ensureGuiApplication does this itself.
+// before. OffscreenGui does this itself.
 void quietPlatformNotes();
 
 }  // namespace render

@@ -66,7 +66,8 @@ void PageRenderer::render(const cept::Screen& screen, const RenderOptions& reque
     }
   }
   const cept::Cursor& cursor = screen.cursor();
-  if (options.cursor && cursor.visible && cursor.row < rows) {
+  if (options.cursor && cursor.visible && cursor.row >= 0 && cursor.row < rows && cursor.column >= 0 &&
+      cursor.column < cept::kColumns) {
     const int x0 = cursor.column * cellWidth;
     const int y0 = cursor.row * cellHeight;
     for (int y = y0; y < y0 + cellHeight; ++y) {
@@ -81,7 +82,7 @@ void PageRenderer::drawCell(const cept::Screen& screen, int row, int column, int
   const CellColours colours = cellColours(screen, row, column, options);
   const bool tall = cept::isTall(cell.size);
   const bool wide = cept::isWide(cell.size);
-  const Box box{cellWidth * (wide ? 2 : 1), cellHeight * (tall ? 2 : 1), cell.rightHalf ? cellWidth : 0,
+  const Box box{cellWidth * (wide ? 2 : 1), cellHeight * (tall ? 2 : 1), wide && cell.rightHalf ? cellWidth : 0,
                 tall && !cell.upperHalf ? cellHeight : 0};
   if (!colours.glyphShown || cell.glyph.blank()) {
     fill(out, x0, y0, cellWidth, cellHeight, colours.background);

@@ -7,14 +7,24 @@
 
 namespace kvt {
 
+namespace {
+
+// Made on the first picture; the fonts go before the application object.
+struct Pictures {
+  std::unique_ptr<render::OffscreenGui> gui;
+  std::unique_ptr<render::PagePictures> pictures;
+};
+
+}  // namespace
+
 DecoderProgram::PictureWriter pictureWriter() {
-  auto pictures = std::make_shared<std::unique_ptr<render::PagePictures>>();
-  return [pictures](const cept::Screen& screen, const std::filesystem::path& path) -> std::optional<std::string> {
-    if (!*pictures) {
-      render::ensureGuiApplication();
-      *pictures = std::make_unique<render::PagePictures>();
+  auto state = std::make_shared<Pictures>();
+  return [state](const cept::Screen& screen, const std::filesystem::path& path) -> std::optional<std::string> {
+    if (!state->pictures) {
+      state->gui = std::make_unique<render::OffscreenGui>();
+      state->pictures = std::make_unique<render::PagePictures>();
     }
-    const render::Status status = (*pictures)->save(screen, path);
+    const render::Status status = state->pictures->save(screen, path);
     if (!status.ok()) return status.message();
     return std::nullopt;
   };

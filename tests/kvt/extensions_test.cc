@@ -62,7 +62,7 @@ TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
 
   // A relative path is the caller's: the scratch directory's "work".
   ASSERT_EQ(KvtSavePagePicture("page.png"), 0);
-  render::ensureGuiApplication();
+  const render::OffscreenGui gui;
   cept::Decoder offline;
   offline.feed(readFile(kPage));
   render::PagePictures pictures;
@@ -78,7 +78,7 @@ TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeadlessAndWindowed, Extensions, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Windowed" : "Headless"; });
+                         [](const auto& instance) { return instance.param ? "Windowed" : "Headless"; });
 
 TEST_F(StackTest, AHostByAddressMustBeANetworkHost) {
   ASSERT_EQ(KvtInitializeDLL(), 0);

@@ -207,6 +207,25 @@ TEST(PageRenderer, TheCursorIsMarkedOnlyWhenAskedAndShown) {
   EXPECT_EQ(Page(std::string(kParallel) + "1f 43 45 14", withCursor).at(2, 4, 0, 0), kBlackRgb) << "cursor off";
 }
 
+TEST(PageRenderer, ScreensTheDecoderNeverMakesStillRender) {
+  // Fuzzers build screens directly: halves without an enlarged size, colour
+  // numbers past the table, a cursor off the page.
+  cept::Screen screen;
+  screen.cell(0, 0).glyph = cept::Glyph{cept::CharacterSet::Primary, 'A', 0};
+  screen.cell(0, 0).rightHalf = true;
+  screen.cell(0, 1).glyph = cept::Glyph{cept::CharacterSet::Mosaic, 0x7F, 0};
+  screen.cell(0, 1).style.foreground = 200;
+  screen.cell(0, 2).glyph = cept::Glyph{cept::CharacterSet::Drcs, 0xFF, 0};
+  screen.cell(0, 3).style.flash = static_cast<cept::Flash>(77);
+  screen.cursor() = cept::Cursor{30, -4, true};
+  CornerGlyphs glyphs;
+  PageRenderer renderer(glyphs);
+  RenderOptions options;
+  options.cursor = true;
+  const Image image = renderer.render(screen, options);
+  EXPECT_EQ(cellPixel(image, 0, 0, 0, 0), kWhiteRgb) << "drawn as the glyph's left half";
+}
+
 TEST(PageRenderer, AnyByteStreamRendersAndEveryFixtureHasAPicture) {
   render::BoxGlyphs boxes;
   PageRenderer renderer(boxes);

@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cept/decoder.h"
 #include "picture_compare.h"
@@ -29,7 +31,8 @@ using namespace render::testing;
 
 class Pictures : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { render::ensureGuiApplication(); }
+  static void SetUpTestSuite() { gui_ = std::make_unique<render::OffscreenGui>(); }
+  static void TearDownTestSuite() { gui_.reset(); }
   void SetUp() override {
     scratch_ = fs::temp_directory_path() / ("kvt-render-" + std::to_string(::getpid()));
     fs::create_directories(scratch_);
@@ -41,6 +44,7 @@ class Pictures : public ::testing::Test {
     return decoder;
   }
 
+  static inline std::unique_ptr<render::OffscreenGui> gui_;
   fs::path scratch_;
 };
 
