@@ -1,5 +1,8 @@
 #include "recording_library.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "decoder/kvtapi.h"
 
 namespace testing_support {
@@ -9,18 +12,28 @@ std::vector<RecordedCall>& recordedCalls() {
   return calls;
 }
 
+std::vector<unsigned short>& scriptedResults() {
+  static std::vector<unsigned short> results;
+  return results;
+}
+
 }  // namespace testing_support
 
+namespace {
+
+KvtCode record(testing_support::RecordedCall call) {
+  auto& calls = testing_support::recordedCalls();
+  const auto& results = testing_support::scriptedResults();
+  const std::size_t index = calls.size();
+  calls.push_back(std::move(call));
+  return index < results.size() ? results[index] : 0;
+}
+
+}  // namespace
+
 using testing_support::RecordedCall;
-using testing_support::recordedCalls;
 
 extern "C" {
-KvtCode KvtWriteText(const char* text) {
-  recordedCalls().push_back({RecordedCall::Kind::Write, text, 0});
-  return 0;
-}
-KvtCode KvtWaitDCT(unsigned short seconds) {
-  recordedCalls().push_back({RecordedCall::Kind::Wait, {}, seconds});
-  return 0;
-}
+KvtCode KvtWriteText(const char* text) { return record({RecordedCall::Kind::Write, text, 0}); }
+KvtCode KvtWaitDCT(unsigned short seconds) { return record({RecordedCall::Kind::Wait, {}, seconds}); }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A stand-in for the decoder library that records the calls it receives.
+// A stand-in for the decoder library that records the calls it receives and
+// answers them from a script.
 
 #include <string>
 #include <vector>
@@ -15,5 +16,7 @@ struct RecordedCall {
 };
 
 std::vector<RecordedCall>& recordedCalls();
+// What call n (from 0) returns; calls past the end return 0.
+std::vector<unsigned short>& scriptedResults();
 
 }  // namespace testing_support

@@ -1,0 +1,55 @@
+#include "decoder/checked_key_sequence.h"
+
+#include "decoder/return_codes.h"
+
+namespace decoder {
+namespace {
+
+// The seconds a '^' waits for its page, as in the plain sender.
+constexpr unsigned short kPageWaitSeconds = 15;
+
+KvtCode failureOf(KvtCode code) { return isLineFailure(code) ? code : 0; }
+
+}  // namespace
+
+bool isLineFailure(KvtCode code) {
+  switch (static_cast<ReturnCode>(code)) {
+    case ReturnCode::NotInitialized:
+    case ReturnCode::NotOpened:
+    case ReturnCode::NotConnected:
+    case ReturnCode::LineLost:
+    case ReturnCode::Timeout:
+    case ReturnCode::DecoderLost:
+    case ReturnCode::Interrupted:
+      return true;
+    default:
+      return false;
+  }
+}
+
+KvtCode sendKeySequenceChecked(KeySequence text) {
+  char character[2] = {0, 0};
+  for (const char* p = text; *p != '\0'; ++p) {
+    character[0] = *p;
+    KvtCode code = 0;
+    switch (character[0]) {
+      case '#': code = KvtWriteText("\\#"); break;
+      case '*': code = KvtWriteText("\\*"); break;
+      case '^': code = KvtWaitDCT(kPageWaitSeconds); break;
+      default: code = KvtWriteText(character); break;
+    }
+    if (const KvtCode failure = failureOf(code)) return failure;
+  }
+  return 0;
+}
+
+KvtCode typeFieldTextChecked(const char* text) {
+  char character[2] = {0, 0};
+  for (const char* p = text; *p != '\0'; ++p) {
+    character[0] = *p;
+    if (const KvtCode failure = failureOf(KvtWriteText(character))) return failure;
+  }
+  return 0;
+}
+
+}  // namespace decoder

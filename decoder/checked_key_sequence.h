@@ -1,0 +1,21 @@
+#pragma once
+// The sender for work that must know whether its keys arrived: it plays like
+// sendKeySequence and typeFieldText, but stops at the first code that says
+// the keys no longer reach the service, and returns it. Every other code is
+// passed over, as the plain sender does.
+
+#include "decoder/key_sequence.h"
+#include "decoder/kvtapi.h"
+
+namespace decoder {
+
+// The line is lost, down or stalled, the wait was ended by a hang-up, or no
+// decoder is open any more (after a hang-up from another thread): keys typed
+// now reach no service.
+bool isLineFailure(KvtCode code);
+
+// 0 when every step ran; else the line failure that ended the text early.
+KvtCode sendKeySequenceChecked(KeySequence text);
+KvtCode typeFieldTextChecked(const char* text);
+
+}  // namespace decoder
