@@ -24,11 +24,15 @@ void pause(ULONG milliseconds) {
 }  // namespace os2::detail
 
 APIRET DosSleep(ULONG milliseconds) {
+  os2::testing::PauseObserver observer;
   {
     auto& state = os2::detail::testingState();
     std::lock_guard lock(state.mutex);
     if (state.recordPauses) state.pauses.push_back(milliseconds);
+    observer = state.pauseObserver;
   }
+  // Outside the lock: the observer may wait for the test's own thread.
+  if (observer) observer(milliseconds);
   os2::detail::pause(milliseconds);
   return NO_ERROR;
 }

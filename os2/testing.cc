@@ -67,6 +67,12 @@ void clearPauses() {
   state.pauses.clear();
 }
 
+void observePauses(PauseObserver observer) {
+  auto& state = testingState();
+  std::lock_guard lock(state.mutex);
+  state.pauseObserver = std::move(observer);
+}
+
 std::vector<ThreadStart> threadStarts() {
   auto& state = testingState();
   std::lock_guard lock(state.mutex);
@@ -77,6 +83,15 @@ void clearThreadStarts() {
   auto& state = testingState();
   std::lock_guard lock(state.mutex);
   state.threadStarts.clear();
+}
+
+void holdNewThreads(bool on) {
+  auto& state = testingState();
+  {
+    std::lock_guard lock(state.mutex);
+    state.holdThreads = on;
+  }
+  state.threadsReleased.notify_all();
 }
 
 void answerMessageBoxes(MessageBoxAnswerer answerer) { testingState().messageBoxAnswerer = std::move(answerer); }

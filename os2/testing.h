@@ -31,6 +31,10 @@ void setTimeScale(double factor);
 void recordPauses(bool on);
 std::vector<ULONG> pauses();
 void clearPauses();
+// Called by every DosSleep on the pausing thread, before the pause: it may
+// hold that thread at a chosen step or throw into it. Empty: none.
+using PauseObserver = std::function<void(ULONG milliseconds)>;
+void observePauses(PauseObserver observer);
 
 // --- threads ---------------------------------------------------------------
 
@@ -43,6 +47,9 @@ struct ThreadStart {
 // Every DosCreateThread, oldest first (the last 256).
 std::vector<ThreadStart> threadStarts();
 void clearThreadStarts();
+// While on, threads that DosCreateThread starts wait before their function
+// runs; turning it off lets every waiting thread go on.
+void holdNewThreads(bool on);
 
 // --- message boxes ---------------------------------------------------------
 

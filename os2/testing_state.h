@@ -2,6 +2,7 @@
 // What the test seams record and how they answer, shared by the parts of
 // the layer that feed them.
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,7 +19,10 @@ struct TestingState {
   double timeScale = 1.0;
   bool recordPauses = false;
   std::vector<ULONG> pauses;
+  testing::PauseObserver pauseObserver;
   std::deque<testing::ThreadStart> threadStarts;
+  bool holdThreads = false;
+  std::condition_variable threadsReleased;
   // User-interface thread only:
   testing::MessageBoxAnswerer messageBoxAnswerer;
   std::vector<testing::MessageBoxShown> messageBoxes;

@@ -2,8 +2,10 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "os2/dos.h"
 #include "os2/testing_state.h"
@@ -19,6 +21,11 @@ struct ThreadArguments {
 
 void* runThread(void* raw) {
   const std::unique_ptr<ThreadArguments> arguments(static_cast<ThreadArguments*>(raw));
+  {
+    auto& state = os2::detail::testingState();
+    std::unique_lock lock(state.mutex);
+    state.threadsReleased.wait(lock, [&state] { return !state.holdThreads; });
+  }
   arguments->function(arguments->argument);
   return nullptr;
 }

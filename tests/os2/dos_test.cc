@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "os2/dos.h"
 #include "os2/testing.h"
@@ -50,6 +52,22 @@ TEST(Threads, ASmallStackIsRaisedAndTheRequestKept) {
   EXPECT_EQ(DosCreateThread(&tid, nullptr, 0, 0, 4096), ERROR_INVALID_PARAMETER);
 }
 
+std::atomic<int> heldRuns{0};
+
+void countRun(ULONG /*argument*/) { ++heldRuns; }
+
+TEST(Threads, HeldThreadsRunOnlyOnceReleased) {
+  os2::testing::holdNewThreads(true);
+  TID tid = 0;
+  ASSERT_EQ(DosCreateThread(&tid, countRun, 0, 0, 4096), NO_ERROR);
+  ASSERT_EQ(DosCreateThread(&tid, countRun, 0, 0, 4096), NO_ERROR);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(heldRuns, 0);
+  os2::testing::holdNewThreads(false);
+  for (int i = 0; i < 500 && heldRuns < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(heldRuns, 2);
+}
+
 TEST(Beeps, EveryToneIsRecordedAndBadFrequenciesRefused) {
   os2::testing::clearBeeps();
   EXPECT_EQ(DosBeep(300, 35), NO_ERROR);
@@ -71,6 +89,24 @@ TEST(Pauses, TakeTheirTimeScaledAndAreRecorded) {
   EXPECT_GE(took, std::chrono::milliseconds(30));
   EXPECT_LT(took, std::chrono::milliseconds(2000));
   EXPECT_EQ(os2::testing::pauses(), (std::vector<ULONG>{3000, 50}));
+}
+
+TEST(Pauses, AnObserverSeesEachPauseOnItsThreadAndMayThrowIntoIt) {
+  std::vector<ULONG> seen;
+  std::thread::id observedThread;
+  os2::testing::observePauses([&](ULONG milliseconds) {
+    seen.push_back(milliseconds);
+    observedThread = std::this_thread::get_id();
+    if (milliseconds == 3000) throw std::runtime_error("held");
+  });
+  std::thread([] {
+    DosSleep(100);
+    EXPECT_THROW(DosSleep(3000), std::runtime_error);
+  }).join();
+  os2::testing::observePauses(nullptr);
+  DosSleep(50);
+  EXPECT_EQ(seen, (std::vector<ULONG>{100, 3000}));
+  EXPECT_NE(observedThread, std::this_thread::get_id());
 }
 
 }  // namespace
