@@ -6,6 +6,8 @@
 #include "os2/window.h"
 #include "transfer/app_state.h"
 #include "transfer/commands.h"
+#include "transfer/online/busy_workers.h"
+#include "transfer/program_end.h"
 #include "transfer/res/ids.h"
 
 namespace uebpm {
@@ -52,7 +54,10 @@ MRESULT ClientWndProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND:
       return handleCommand(window, SHORT1FROMMP(mp1));
     case WM_CLOSE:
-      WinPostMsg(window, WM_QUIT, nullptr, nullptr);
+      requestProgramEnd(window);
+      return nullptr;
+    case kWorkerEndedMessage:
+      continueProgramEnd(window);
       return nullptr;
     default:
       return WinDefWindowProc(window, message, mp1, mp2);

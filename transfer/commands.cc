@@ -1,5 +1,8 @@
 #include "transfer/commands.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "cept/cp850_literal.h"
 #include "os2/dialog.h"
 #include "os2/dos.h"
@@ -10,6 +13,7 @@
 #include "os2/window.h"
 #include "transfer/app_state.h"
 #include "transfer/data_file.h"
+#include "transfer/online/busy_workers.h"
 #include "transfer/online/workers.h"
 #include "transfer/res/ids.h"
 #include "transfer/transfer_dialog.h"
@@ -30,9 +34,24 @@ ULONG ask(HWND client, const char* text, const char* caption, ULONG style) {
   return WinMessageBox(HWND_DESKTOP, client, text, caption, 1, style);
 }
 
-void startWorker(PFNTHREAD worker, ULONG argument) {
+// The worker clears its busy flag itself; a thread that does not start
+// leaves nothing busy.
+void startWorker(PFNTHREAD worker, ULONG argument, std::atomic<std::int32_t>& busy, std::int32_t how = 1) {
+  busy = how;
+  ++busyWorkers.threads;
   TID thread = 0;
-  DosCreateThread(&thread, worker, argument, CREATE_READY | STACK_SPARSE, kWorkerStack);
+  if (DosCreateThread(&thread, worker, argument, CREATE_READY | STACK_SPARSE, kWorkerStack) != NO_ERROR) {
+    busy = 0;
+    --busyWorkers.threads;
+  }
+}
+
+// While a send run owns the queue and the workspace, the commands that use
+// them only beep.
+bool heldForSending() {
+  if (!transferQueueInUse()) return false;
+  warningBeep();
+  return true;
 }
 
 bool haveTransfers() { return appState.transferCount > 0; }
@@ -70,39 +89,50 @@ void deleteLast(HWND client) {
 }
 
 void send(HWND client) {
-  if (!haveTransfers()) {
+  if (anyWorkerBusy() || !haveTransfers()) {
     warningBeep();
     return;
   }
   if (appState.connected == 0) {
     appState.autoSend = 1;
-    startWorker(dialWorker, client);
+    startWorker(dialWorker, client, busyWorkers.dial, kDialingForSending);
   } else {
-    startWorker(sendWorker, appState.autoSend != 0 ? client : 0);
+    startWorker(sendWorker, appState.autoSend != 0 ? client : 0, busyWorkers.send);
   }
 }
 
 void dial() {
-  if (appState.connected != 0) {
+  if (anyWorkerBusy() || appState.connected != 0) {
     warningBeep();
     return;
   }
   appState.autoSend = 0;
-  startWorker(dialWorker, 0);
+  startWorker(dialWorker, 0, busyWorkers.dial, kDialing);
 }
 
 void hangUp() {
-  if (appState.connected == 0) {
+  if (busyWorkers.hangUp != 0 || appState.connected == 0) {
     warningBeep();
     return;
   }
-  startWorker(hangUpWorker, 0);
+  startWorker(hangUpWorker, 0, busyWorkers.hangUp);
   appState.autoSend = 0;
 }
 
 }  // namespace
 
 MRESULT handleCommand(HWND client, USHORT command) {
+  switch (command) {
+    case res::kCmdLoad:
+    case res::kCmdSave:
+    case res::kCmdEntry:
+    case res::kCmdDeleteAll:
+    case res::kCmdDeleteLast:
+      if (heldForSending()) return nullptr;
+      break;
+    default:
+      break;
+  }
   switch (command) {
     case res::kCmdLoad:
       load(client);

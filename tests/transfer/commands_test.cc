@@ -78,6 +78,8 @@ TEST_P(CommandTable, AnswersAsTheMenuDefines) {
   WinSendMsg(appState.hwndStatusLog, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
              MPFROMP("* Start Anwahl *"));
   os2::testing::scriptMessageBoxAnswers(c.answer ? std::vector<ULONG>{*c.answer} : std::vector<ULONG>{});
+  // A worker the command starts waits until the test is over.
+  os2::testing::holdNewThreads(true);
 
   command(c.command);
 

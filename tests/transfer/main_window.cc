@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "cept/cp850_literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
@@ -10,6 +13,8 @@
 #include "os2/testing.h"
 #include "os2/window.h"
 #include "transfer/app_state.h"
+#include "transfer/online/busy_workers.h"
+#include "transfer/program_end.h"
 #include "transfer/program.h"
 #include "transfer/res/resources.h"
 #include "transfer/transfer_list.h"
@@ -27,6 +32,7 @@ void resetAppState() {
   appState.transferCount = 0;
   appState.autoSend = 0;
   appState.connected = 0;
+  cancelProgramEnd();
   clearRecord();
 }
 
@@ -51,6 +57,9 @@ void MainWindowTest::SetUp() {
 }
 
 void MainWindowTest::TearDown() {
+  os2::testing::holdNewThreads(false);
+  waitForWorkers();
+  os2::testing::observePauses(nullptr);
   os2::testing::processPending();
   WinDestroyWindow(appState.hwndFrame);
   os2::testing::stopAnsweringMessageBoxes();
@@ -95,5 +104,25 @@ std::vector<std::string> MainWindowTest::lines(HWND list) {
 }
 
 std::vector<std::string> MainWindowTest::transferLines() { return lines(appState.hwndTransferList); }
+
+std::vector<std::string> MainWindowTest::statusLines() { return lines(appState.hwndStatusLog); }
+
+void MainWindowTest::waitForWorkers() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    // A worker's last requests (a posted command that starts the next
+    // worker) are queued before its thread counts as ended.
+    os2::testing::processPending();
+    if (busyWorkers.threads == 0) {
+      os2::testing::processPending();
+      if (busyWorkers.threads == 0) return;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "a worker did not end";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 }  // namespace uebpm::test

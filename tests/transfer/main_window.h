@@ -27,6 +27,9 @@ class MainWindowTest : public ::testing::Test {
   static void queueTransfers(int n);
   static std::vector<std::string> lines(HWND list);
   static std::vector<std::string> transferLines();
+  static std::vector<std::string> statusLines();
+  // Handles the window's requests until every worker thread has ended.
+  static void waitForWorkers();
 };
 
 // Zero state: no window, no transfers, offline.

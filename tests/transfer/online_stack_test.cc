@@ -1,0 +1,445 @@
+// The window program's online work over the real stack: the decoder library,
+// the decoder program and the service, in a scratch directory of each test's
+// own. Queued transfers are sent, booked in the service's ledger and written
+// to the protocol file; dropped lines, dead programs, refused dials and a
+// program closed in mid-run lose nothing and leave no process behind.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cept/cp850_literal.h"
+#include "decoder/kvtapi.h"
+#include "decoder/return_codes.h"
+#include "os2/message_queue.h"
+#include "os2/messages.h"
+#include "os2/testing.h"
+#include "settings/store.h"
+#include "tests/kvt/stack_fixture.h"
+#include "tests/transfer/main_window.h"
+#include "transfer/app_state.h"
+#include "transfer/online/busy_workers.h"
+#include "transfer/res/ids.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace uebpm::test {
+namespace {
+
+using namespace cept::literals;
+using decoder::ReturnCode;
+using decoder::toCode;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+struct Transfer {
+  std::string name, account, amountDM, amountPf, purpose1, purpose2;
+};
+
+// Texts in CP850, as typed into the dialog.
+const Transfer kFirst{"Hans Meierhof", "507293", "100", "5", "Rnr.: 123/95", "vom : 12.01.95"};
+const Transfer kSecond{"Jörg Weiß-Müller"_cp850, "4711", "12", "50", "Miete für März"_cp850, "Grüße"_cp850};
+const Transfer kThird{"Erika Mustermann", "1234567890", "7", "99", "Spende", ""};
+
+// The ledger's fields of a transfer: payee, bank code, account, DM, Pf,
+// purposes (UTF-8, Pf as a number).
+std::string ledgerFields(const std::string& utf8Name, const Transfer& t, const std::string& utf8Purpose1,
+                         const std::string& utf8Purpose2) {
+  return utf8Name + ",50040000," + t.account + "," + t.amountDM + "," + std::to_string(std::stoi(t.amountPf)) + "," +
+         utf8Purpose1 + "," + utf8Purpose2;
+}
+const std::string kFirstBooked = ledgerFields("Hans Meierhof", kFirst, "Rnr.: 123/95", "vom : 12.01.95");
+const std::string kSecondBooked = ledgerFields("Jörg Weiß-Müller", kSecond, "Miete für März", "Grüße");
+const std::string kThirdBooked = ledgerFields("Erika Mustermann", kThird, "Spende", "");
+
+Lines blockOf(int number, const Transfer& t) {
+  return {std::string("--- Überweisung : "_cp850) + std::to_string(number) + " ---------",
+          t.name, "50040000", t.account, t.amountDM, t.amountPf, t.purpose1, t.purpose2};
+}
+
+Lines joined(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string libraryText(ReturnCode code) { return testing_support::errorText(toCode(code)); }
+
+// The payee to purpose fields of each booked transfer: columns 5 to 11 of
+// the ledger's CSV.
+Lines bookedTransfers() {
+  Lines booked;
+  for (const std::string& line : testing_support::ledgerLines()) {
+    std::vector<std::string> columns;
+    std::istringstream in(line);
+    for (std::string column; std::getline(in, column, ',');) columns.push_back(column);
+    if (line.ends_with(',')) columns.emplace_back();
+    if (columns.size() < 11) {
+      ADD_FAILURE() << line;
+      continue;
+    }
+    std::string fields = columns[4];
+    for (std::size_t i = 5; i <= 10; ++i) fields += "," + columns[i];
+    booked.push_back(fields);
+  }
+  return booked;
+}
+
+struct Process {
+  pid_t pid;
+  std::string name;
+};
+
+std::string processName(pid_t pid) {
+  std::string name;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+  return name;
+}
+
+class StackProcesses : public testing_support::StackTest {
+ public:
+  using StackTest::descendants;
+};
+
+// The processes of the stack under this test program, zombies left out.
+std::vector<Process> stackProcesses() {
+  std::vector<Process> found;
+  for (const pid_t pid : StackProcesses::descendants()) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    if (stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z") continue;
+    found.push_back({pid, processName(pid)});
+  }
+  return found;
+}
+
+std::optional<pid_t> stackProcess(const std::string& name) {
+  for (const Process& process : stackProcesses()) {
+    if (process.name == name) return process.pid;
+  }
+  return std::nullopt;
+}
+
+class OnlineStack : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    home_ = fs::temp_directory_path() /
+            ("kvt-online-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? value : "");
+    }
+    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+    // Qt is up already; the decoder program starts without a window.
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(display);
+    MainWindowTest::SetUp();
+    os2::testing::setTimeScale(0.0);
+  }
+
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    os2::testing::setTimeScale(0.0);
+    // What a failed dial leaves open, as at the program's end.
+    KvtTerminateDLL();
+    std::vector<Process> left;
+    for (int i = 0; i < 200; ++i) {
+      left = stackProcesses();
+      if (left.empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const Process& process : left) ADD_FAILURE() << "left behind: " << process.name << " " << process.pid;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    fs::remove_all(home_);
+  }
+
+  static void queue(const Transfer& t) {
+    TransferRecord& record = workspace.record;
+    copyText(record.name, sizeof record.name, t.name);
+    copyText(record.account, sizeof record.account, t.account);
+    copyText(record.amountDM, sizeof record.amountDM, t.amountDM);
+    copyText(record.amountPf, sizeof record.amountPf, t.amountPf);
+    copyText(record.purpose1, sizeof record.purpose1, t.purpose1);
+    copyText(record.purpose2, sizeof record.purpose2, t.purpose2);
+    appendTransfer();
+  }
+  static void queueThree() {
+    queue(kFirst);
+    queue(kSecond);
+    queue(kThird);
+  }
+  static void run(USHORT id) {
+    command(id);
+    waitForWorkers();
+  }
+  static void setting(const std::string& name, const std::string& value) {
+    std::unique_ptr<settings::Store> store;
+    ASSERT_TRUE(settings::Store::open(store).ok());
+    const settings::Status status = store->set(name, value);
+    ASSERT_TRUE(status.ok()) << status.message();
+  }
+
+  fs::path home_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// The time in line 2 of each block is the only part that differs from run
+// to run.
+std::string protocolWithoutTimes(std::string text) {
+  const std::string label = "vom          : ";
+  for (std::size_t at = 0; (at = text.find(label, at)) != std::string::npos; at += label.size()) {
+    text.replace(at + label.size(), 19, "dd.mm.yyyy hh:mm:ss");
+  }
+  return text;
+}
+
+std::string protocolBlock(const Transfer& t) {
+  const std::string pf = t.amountPf.size() == 1 ? "0" + t.amountPf : t.amountPf;
+  return std::string("*** Überweisung *******************************\r\n"_cp850) +
+         "vom          : dd.mm.yyyy hh:mm:ss\r\n"
+         "von Konto    : Testkonto COMMERZBANK\r\n"
+         "\r\n" +
+         "Empfänger    : "_cp850 + t.name + "\r\n" +
+         "BLZ          : 50040000\r\n"
+         "Bankname     : COMMERZBANK FRANKFURT\r\n"
+         "Konto-Nummer : " + t.account + "\r\n" +
+         "Betrag DM,Pf : " + t.amountDM + "," + pf + "\r\n" +
+         "Zweck        : " + t.purpose1 + "\r\n" +
+         "             : " + t.purpose2 + "\r\n" +
+         "\r\n";
+}
+
+const Lines kHangUpLines{"* Start Abwahl *", "* Verbindung wurde beendet *", "* Abwahl OK *"};
+
+TEST_F(OnlineStack, AnExpressRunIsBookedAndProtocolled) {
+  queueThree();
+  run(res::kCmdSend);
+
+  EXPECT_EQ(statusLines(), joined({{"* Start Express-Senden *"}, blockOf(1, kFirst), blockOf(2, kSecond),
+                                   blockOf(3, kThird), {"* Stop Express-Senden *"}, kHangUpLines}));
+  EXPECT_EQ(bookedTransfers(), (Lines{kFirstBooked, kSecondBooked, kThirdBooked}));
+  const std::string protocol = readFile("KVTPROTOK.LST");
+  EXPECT_EQ(std::count(protocol.begin(), protocol.end(), '\n'), 36);
+  EXPECT_EQ(protocolWithoutTimes(protocol), protocolBlock(kFirst) + protocolBlock(kSecond) + protocolBlock(kThird));
+  EXPECT_EQ(appState.transferCount, 0);
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_TRUE(transferLines().empty());
+  EXPECT_TRUE(os2::testing::beeps().empty());
+}
+
+TEST_F(OnlineStack, DialSendAndHangUpByHandWithTheRealPauses) {
+  os2::testing::setTimeScale(1.0);
+  queue(kFirst);
+  const auto start = std::chrono::steady_clock::now();
+  run(res::kCmdDial);
+  EXPECT_EQ(statusLines(), (Lines{"* Start Anwahl *", "* Verbindungsaufbau Ok *"}));
+  EXPECT_EQ(appState.connected, 1);
+  EXPECT_EQ(appState.transferCount, 1) << "a dial by hand sends nothing";
+
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(), joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst),
+                                   {"* Überweisung ist beendet *"_cp850}}));
+  EXPECT_EQ(appState.connected, 1) << "no hang-up by itself";
+  EXPECT_EQ(bookedTransfers(), Lines{kFirstBooked});
+
+  run(res::kCmdHangUp);
+  EXPECT_EQ(statusLines(), joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst),
+                                   {"* Überweisung ist beendet *"_cp850}, kHangUpLines}));
+  EXPECT_EQ(appState.connected, 0);
+  // Dial 100 ms, send 100 + 50 + 2350 + 50 ms, hang-up 150 ms of pauses.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
+}
+
+TEST_F(OnlineStack, AMissingDecoderIsReportedAndNothingIsSent) {
+  setting("profile.QMTBTX.QMTBASEDIR", "E:\\NIRGENDS\\");
+  queueThree();
+  run(res::kCmdSend);
+  const Lines lines = statusLines();
+  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "* Start Anwahl *");
+  EXPECT_TRUE(lines[1].starts_with(libraryText(ReturnCode::DecoderNotFound).substr(0, 30))) << lines[1];
+  EXPECT_NE(lines[1].find("NIRGENDS"), std::string::npos) << "the text names the path";
+  EXPECT_EQ(lines[2], "* Fehler : Decoder laden *");
+  EXPECT_EQ(lines[3], libraryText(ReturnCode::NotOpened));
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_EQ(appState.autoSend, 1);
+  EXPECT_EQ(appState.transferCount, 3);
+  EXPECT_EQ(transferLines().size(), 24u);
+}
+
+TEST_F(OnlineStack, ARefusedDialIsReportedAndNothingIsSent) {
+  setting("dial.1", "tcp:127.0.0.1:1");
+  queueThree();
+  run(res::kCmdSend);
+  const Lines lines = statusLines();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "* Start Anwahl *");
+  EXPECT_TRUE(lines[1].starts_with(libraryText(ReturnCode::LineRefused).substr(0, 30))) << lines[1];
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_EQ(appState.transferCount, 3);
+}
+
+// Ends a program of the stack when the send run posts its third 50-ms line:
+// the second block's header.
+class KillDuringSecondTransfer {
+ public:
+  explicit KillDuringSecondTransfer(std::string program) : program_(std::move(program)) {
+    os2::testing::observePauses([this](ULONG pause) {
+      if (busyWorkers.send == 0 || pause != 50 || ++fifties_ != 3) return;
+      if (const auto pid = stackProcess(program_)) killed_ = ::kill(*pid, SIGKILL) == 0;
+    });
+  }
+  ~KillDuringSecondTransfer() { os2::testing::observePauses(nullptr); }
+  KillDuringSecondTransfer(const KillDuringSecondTransfer&) = delete;
+  KillDuringSecondTransfer& operator=(const KillDuringSecondTransfer&) = delete;
+  bool killed() const { return killed_; }
+
+ private:
+  const std::string program_;
+  std::atomic<int> fifties_{0};
+  std::atomic<bool> killed_{false};
+};
+
+class ProgramKilled : public OnlineStack, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProgramKilled, DuringTheSecondTransferLosesNothingAndBooksNothingTwice) {
+  queueThree();
+  {
+    const KillDuringSecondTransfer kill(GetParam());
+    run(res::kCmdSend);
+    EXPECT_TRUE(kill.killed());
+  }
+  const Lines lines = statusLines();
+  const Lines sent = joined({{"* Start Express-Senden *"}, blockOf(1, kFirst), blockOf(2, kSecond),
+                             {"* Überweisung 2 nicht bestätigt: Verbindung unterbrochen *"_cp850,
+                              "* 1 Überweisung(en) bleiben in der Liste *"_cp850, "* Stop Express-Senden *",
+                              "* Start Abwahl *"}});
+  ASSERT_GE(lines.size(), sent.size() + 1);
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(sent.size())), sent);
+  EXPECT_EQ(lines.back(), "* Abwahl OK *");
+  EXPECT_EQ(transferLines(), blockOf(3, kThird));
+  EXPECT_EQ(appState.transferCount, 1);
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_EQ(bookedTransfers(), Lines{kFirstBooked});
+
+  // Sent again: only what is still queued.
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(), joined({{"* Start Express-Senden *"}, blockOf(3, kThird), {"* Stop Express-Senden *"},
+                                   kHangUpLines}));
+  EXPECT_EQ(bookedTransfers(), (Lines{kFirstBooked, kThirdBooked}));
+  EXPECT_EQ(appState.transferCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stack, ProgramKilled, ::testing::Values("datexj", "kavrel"),
+                         [](const auto& test) { return std::string(test.param); });
+
+TEST_F(OnlineStack, AStalledLineEndsTheRunWithEveryTransferQueued) {
+  // A service that answers the first page and then nothing: the login's
+  // first wait runs into the 15-second timeout.
+  setting("dial.1", std::string("exec:") + KVT_SCRIPTED_HOST + " silent;sync=dct");
+  queueThree();
+  const Lines queued = transferLines();
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(), joined({{"* Start Express-Senden *", "* 3 Überweisung(en) bleiben in der Liste *"_cp850,
+                                    "* Stop Express-Senden *"},
+                                   kHangUpLines}));
+  EXPECT_EQ(transferLines(), queued);
+  EXPECT_EQ(appState.transferCount, 3);
+  EXPECT_EQ(appState.connected, 0);
+}
+
+TEST_F(OnlineStack, AReadOnlyProtocolBeepsAndTheTransfersAreStillBooked) {
+  std::ofstream("KVTPROTOK.LST", std::ios::binary) << "alt\r\n";
+  ::chmod("KVTPROTOK.LST", 0444);
+  ::chmod(".", 0777);
+  queue(kFirst);
+  {
+    // Root may write any file: the run opens it with an ordinary user's
+    // rights (its second pause follows the start line, the third the open).
+    std::atomic<int> pauses{0};
+    const bool root = ::geteuid() == 0;
+    os2::testing::observePauses([&](ULONG) {
+      if (busyWorkers.send == 0 || !root) return;
+      const int n = ++pauses;
+      if (n == 2) {
+        EXPECT_EQ(::seteuid(65534), 0);
+      }
+      if (n == 3) {
+        EXPECT_EQ(::seteuid(0), 0);
+      }
+    });
+    run(res::kCmdSend);
+    os2::testing::observePauses(nullptr);
+  }
+  EXPECT_EQ(os2::testing::beeps(), (std::vector<os2::testing::Beep>{{300, 35}, {600, 35}, {900, 35}}));
+  EXPECT_EQ(statusLines(), joined({{"* Start Express-Senden *", "Fehler beim Speichern der Protokoll-Daten"},
+                                   blockOf(1, kFirst), {"* Stop Express-Senden *"}, kHangUpLines}));
+  EXPECT_EQ(readFile("KVTPROTOK.LST"), "alt\r\n");
+  EXPECT_EQ(bookedTransfers(), Lines{kFirstBooked});
+}
+
+TEST_F(OnlineStack, ClosingTheProgramInMidRunEndsItAfterTheHangUp) {
+  queueThree();
+  std::atomic<int> fifties{0};
+  os2::testing::observePauses([&](ULONG pause) {
+    if (busyWorkers.send != 0 && pause == 50 && ++fifties == 3) {
+      WinPostMsg(appState.hwndClient, WM_CLOSE, nullptr, nullptr);
+    }
+  });
+  command(res::kCmdSend);
+
+  std::atomic<bool> ended{false};
+  std::atomic<bool> stopped{false};
+  std::thread watchdog([&, client = appState.hwndClient] {
+    for (int i = 0; i < 1200 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended) {
+      stopped = true;
+      WinPostMsg(client, WM_QUIT, nullptr, nullptr);
+    }
+  });
+  QMSG message{};
+  while (WinGetMsg(1, &message, 0, 0, 0)) WinDispatchMsg(1, &message);
+  ended = true;
+  watchdog.join();
+  waitForWorkers();
+  os2::testing::observePauses(nullptr);
+
+  ASSERT_FALSE(stopped) << "the program did not end by itself";
+  EXPECT_TRUE(stackProcesses().empty());
+  const Lines lines = statusLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "* Programmende nach Abschluss der Verbindung *"), lines.end());
+  EXPECT_EQ(Lines(lines.end() - 3, lines.end()), kHangUpLines);
+  EXPECT_EQ(bookedTransfers(), (Lines{kFirstBooked, kSecondBooked, kThirdBooked}));
+  EXPECT_EQ(appState.transferCount, 0);
+  EXPECT_FALSE(workspace.file.is_open());
+}
+
+}  // namespace
+}  // namespace uebpm::test

@@ -1,0 +1,918 @@
+// The workers of the online connection over a stand-in decoder library: the
+// status lines of each outcome, the keys typed, the pacing, the protocol
+// file, the line lost in mid-run, faults inside a run, the commands held
+// while workers are at work and the program's end during a run.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cept/cp850_literal.h"
+#include "decoder/return_codes.h"
+#include "os2/message_queue.h"
+#include "os2/message_box.h"
+#include "os2/messages.h"
+#include "os2/testing.h"
+#include "os2/testing_qt.h"
+#include "os2/window.h"
+#include "settings/store.h"
+#include "tests/transfer/fake_decoder.h"
+#include "tests/transfer/main_window.h"
+#include "transfer/app_state.h"
+#include "transfer/online/busy_workers.h"
+#include "transfer/online/protocol_file.h"
+#include "transfer/online/status_line.h"
+#include "transfer/online/workers.h"
+#include "transfer/res/ids.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace uebpm::test {
+namespace {
+
+using namespace cept::literals;
+using decoder::ReturnCode;
+using decoder::toCode;
+namespace fake = fake_decoder;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+struct Transfer {
+  std::string name, account, amountDM, amountPf, purpose1, purpose2;
+};
+
+const Transfer kFirst{"Hans Meierhof", "507293", "100", "5", "Rnr.: 123/95", "vom : 12.01.95"};
+const Transfer kSecond{"A#B*C^D", "1234567890", "7", "", "Zweck", ""};
+const Transfer kThird{"Jörg Weiß"_cp850, "4711", "12", "50", "Miete", "März"_cp850};
+
+// The login as shipped: account 9999999, PIN 60817.
+const std::string kLogin = "*38900#^11^43^#^999999960817^3^1^#^";
+
+std::string keysOf(const Transfer& t) {
+  const std::string pf = t.amountPf.size() == 1 ? "0" + t.amountPf : t.amountPf;
+  auto literal = [](std::string text) {
+    std::string out;
+    for (const char c : text) out += (c == '#' || c == '*' || c == '^') ? std::string{'[', c, ']'} : std::string{c};
+    return out;
+  };
+  return t.account + "#^" + literal(t.name) + "#^" + t.amountDM + "#^" + pf + "^" + t.purpose1 + "#^" + t.purpose2 +
+         "#^#^#^9999999^60817^#^";
+}
+
+Lines blockOf(int number, const Transfer& t) {
+  return {std::string("--- Überweisung : "_cp850) + std::to_string(number) + " ---------",
+          t.name, "50040000", t.account, t.amountDM, t.amountPf, t.purpose1, t.purpose2};
+}
+
+Lines joined(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Lines protocolLines() {
+  Lines lines;
+  std::string text = readFile("KVTPROTOK.LST");
+  for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2)) {
+    lines.push_back(text.substr(0, end));
+  }
+  EXPECT_TRUE(text.empty()) << "every line ends in CR LF";
+  return lines;
+}
+
+// Holds the calling worker at the n-th pause (from 1) of a given length
+// until released; the test thread goes on handling the window meanwhile.
+class PauseGate {
+ public:
+  PauseGate(ULONG milliseconds, int n) : milliseconds_(milliseconds), n_(n) {
+    os2::testing::observePauses([this](ULONG pause) { onPause(pause); });
+  }
+  ~PauseGate() {
+    release();
+    os2::testing::observePauses(nullptr);
+  }
+  PauseGate(const PauseGate&) = delete;
+  PauseGate& operator=(const PauseGate&) = delete;
+
+  // Handles the window's requests until a worker is held.
+  bool waitUntilHeld() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!held_ && std::chrono::steady_clock::now() < deadline) {
+      os2::testing::processPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    os2::testing::processPending();
+    return held_;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void onPause(ULONG pause) {
+    if (pause != milliseconds_ || ++seen_ != n_) return;
+    std::unique_lock lock(mutex_);
+    held_ = true;
+    cv_.wait(lock, [this] { return released_; });
+  }
+
+  const ULONG milliseconds_;
+  const int n_;
+  std::atomic<int> seen_{0};
+  std::atomic<bool> held_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+class Online : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    fake::reset();
+    os2::testing::clearPauses();
+    os2::testing::recordPauses(true);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    os2::testing::recordPauses(false);
+    fake::reset();
+  }
+
+  static void queue(const Transfer& t) {
+    TransferRecord& record = workspace.record;
+    copyText(record.name, sizeof record.name, t.name);
+    copyText(record.account, sizeof record.account, t.account);
+    copyText(record.amountDM, sizeof record.amountDM, t.amountDM);
+    copyText(record.amountPf, sizeof record.amountPf, t.amountPf);
+    copyText(record.purpose1, sizeof record.purpose1, t.purpose1);
+    copyText(record.purpose2, sizeof record.purpose2, t.purpose2);
+    appendTransfer();
+  }
+  static void queueThree() {
+    queue(kFirst);
+    queue(kSecond);
+    queue(kThird);
+  }
+  // A command, and everything the workers it starts go on to do.
+  static void run(USHORT id) {
+    command(id);
+    waitForWorkers();
+  }
+  static void setProfileDirectory(const std::string& value) {
+    std::unique_ptr<settings::Store> store;
+    ASSERT_TRUE(settings::Store::open(store).ok());
+    ASSERT_TRUE(store->set("profile.QMTBTX.QMTBASEDIR", value).ok()) << value;
+  }
+  static void unsetProfileDirectory() {
+    std::unique_ptr<settings::Store> store;
+    ASSERT_TRUE(settings::Store::open(store).ok());
+    ASSERT_TRUE(store->unset("profile.QMTBTX.QMTBASEDIR").ok());
+  }
+  static std::vector<PFNTHREAD> started() {
+    std::vector<PFNTHREAD> functions;
+    for (const auto& start : os2::testing::threadStarts()) functions.push_back(start.function);
+    return functions;
+  }
+  static std::size_t beepCount() { return os2::testing::beeps().size(); }
+};
+
+// --- status lines ---------------------------------------------------------
+
+TEST_F(Online, AStatusLineShowsTheTextOfTheMomentOfTheCall) {
+  std::thread([] {
+    char text[32] = "* erste Zeile *";
+    postStatusLine(text);
+    std::snprintf(text, sizeof text, "überschrieben");
+    EXPECT_EQ(reportDecoderError(0), 0);
+    EXPECT_EQ(reportDecoderError(7), 7);
+  }).join();
+  os2::testing::processPending();
+  EXPECT_EQ(statusLines(), (Lines{"* erste Zeile *", fake::errorText(7)}));
+  EXPECT_EQ(os2::testing::pauses(), (std::vector<ULONG>{50, 50}));
+}
+
+// --- dialling and hanging up ---------------------------------------------
+
+struct DialCase {
+  const char* name;
+  KvtCode open;
+  KvtCode connect;
+  Lines lines;
+  int connected;
+};
+
+class DialOutcome : public Online, public ::testing::WithParamInterface<DialCase> {};
+
+TEST_P(DialOutcome, PostsTheLinesOfItsOutcome) {
+  const DialCase& c = GetParam();
+  fake::answer([&c](const std::string& call, std::size_t) -> KvtCode {
+    if (call.starts_with("open")) return c.open;
+    if (call.starts_with("connect")) return c.connect;
+    return 0;
+  });
+  run(res::kCmdDial);
+  EXPECT_EQ(statusLines(), c.lines);
+  EXPECT_EQ(appState.connected, c.connected);
+  EXPECT_EQ(appState.autoSend, 0);
+  const Lines calls = fake::calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "initialize");
+  EXPECT_EQ(calls[1], "open E:\\KAVREL\\KAVREL.EXE UEBPM 0") << "the shipped profile directory";
+  EXPECT_EQ(started(), std::vector<PFNTHREAD>{dialWorker}) << "a dial without the window posts nothing back";
+  EXPECT_EQ(busyWorkers.dial, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, DialOutcome,
+    ::testing::Values(
+        DialCase{"Connected", 0, 0, {"* Start Anwahl *", "* Verbindungsaufbau Ok *"}, 1},
+        DialCase{"ConnectFails", 0, 7, {"* Start Anwahl *", fake::errorText(7)}, 0},
+        DialCase{"BothFail", 4, 2,
+                 {"* Start Anwahl *", fake::errorText(4), "* Fehler : Decoder laden *", fake::errorText(2)}, 0},
+        DialCase{"OpenFailsConnectWorks", 3, 0,
+                 {"* Start Anwahl *", fake::errorText(3), "* Fehler : Decoder laden *", "* Verbindungsaufbau Ok *"},
+                 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct PathCase {
+  const char* name;
+  std::string directory;  // empty: the profile entry is missing
+  std::string path;       // empty: too long, nothing opened
+};
+
+class DecoderPath : public Online, public ::testing::WithParamInterface<PathCase> {
+ protected:
+  void TearDown() override {
+    setProfileDirectory("E:\\KAVREL\\");
+    Online::TearDown();
+  }
+};
+
+TEST_P(DecoderPath, IsTheProfileDirectoryAndTheFileNameOrNothing) {
+  const PathCase& c = GetParam();
+  if (c.directory.empty()) {
+    unsetProfileDirectory();
+  } else {
+    setProfileDirectory(c.directory);
+  }
+  run(res::kCmdDial);
+  const Lines calls = fake::calls();
+  if (!c.path.empty()) {
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[1], "open " + c.path + " UEBPM 0");
+    EXPECT_EQ(statusLines(), (Lines{"* Start Anwahl *", "* Verbindungsaufbau Ok *"}));
+    return;
+  }
+  // Never a cut path: reported, and the connect is still tried.
+  EXPECT_EQ(calls, (Lines{"initialize", "connect 1"}));
+  EXPECT_EQ(statusLines(),
+            (Lines{"* Start Anwahl *", "* Fehler : Decoder-Pfad zu lang *", "* Fehler : Decoder laden *",
+                   "* Verbindungsaufbau Ok *"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, DecoderPath,
+    ::testing::Values(PathCase{"Missing", "", "KAVREL.EXE"},
+                      PathCase{"WithBackslash", "D:\\DECODER\\", "D:\\DECODER\\KAVREL.EXE"},
+                      PathCase{"WithoutBackslash", "D:\\DECODER", "D:\\DECODERKAVREL.EXE"},
+                      PathCase{"LongestThatFits", "D:\\" + std::string(113, 'A') + "\\",
+                               "D:\\" + std::string(113, 'A') + "\\KAVREL.EXE"},
+                      PathCase{"OneTooLong", "D:\\" + std::string(114, 'A') + "\\", ""},
+                      PathCase{"FillsTheBuffer", "D:\\" + std::string(123, 'A') + "\\", ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct HangUpCase {
+  const char* name;
+  KvtCode disconnect, terminate, close;
+  Lines lines;
+};
+
+class HangUpOutcome : public Online, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUpOutcome, AlwaysEndsOfflineWithAbwahlOk) {
+  const HangUpCase& c = GetParam();
+  fake::answer([&c](const std::string& call, std::size_t) -> KvtCode {
+    if (call == "disconnect") return c.disconnect;
+    if (call == "terminate") return c.terminate;
+    if (call == "close") return c.close;
+    return 0;
+  });
+  appState.connected = 1;
+  appState.autoSend = 1;
+  run(res::kCmdHangUp);
+  EXPECT_EQ(statusLines(), c.lines);
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_EQ(appState.autoSend, 0);
+  Lines libraryCalls;
+  for (const std::string& call : fake::calls()) {
+    if (!call.starts_with("error")) libraryCalls.push_back(call);
+  }
+  EXPECT_EQ(libraryCalls, (Lines{"disconnect", "terminate", "close", "release"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, HangUpOutcome,
+    ::testing::Values(
+        HangUpCase{"AllWork", 0, 0, 0, {"* Start Abwahl *", "* Verbindung wurde beendet *", "* Abwahl OK *"}},
+        HangUpCase{"DisconnectFails", 8, 0, 2,
+                   {"* Start Abwahl *", fake::errorText(8), fake::errorText(2), "* Abwahl OK *"}},
+        HangUpCase{"TerminateAndCloseFail", 0, 15, 2,
+                   {"* Start Abwahl *", "* Verbindung wurde beendet *", fake::errorText(15), fake::errorText(2),
+                    "* Abwahl OK *"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Online, AFaultInsideAWorkerEndsOnlyThatWorker) {
+  fake::answer([](const std::string& call, std::size_t) -> KvtCode {
+    if (call == "connect 1" || call == "terminate") throw std::runtime_error("fault");
+    return 0;
+  });
+  queue(kFirst);
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(), (Lines{"* Start Anwahl *"}));
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_EQ(started(), std::vector<PFNTHREAD>{dialWorker});
+  EXPECT_EQ(appState.transferCount, 1);
+
+  appState.connected = 1;
+  run(res::kCmdHangUp);
+  EXPECT_EQ(statusLines(), (Lines{"* Start Anwahl *", "* Start Abwahl *", "* Verbindung wurde beendet *",
+                                  "* Abwahl OK *"}));
+  EXPECT_EQ(appState.connected, 0);
+}
+
+// --- sending --------------------------------------------------------------
+
+TEST_F(Online, ASendRunTypesEveryTransferAndKeepsItsPace) {
+  queue(kFirst);
+  queue(kSecond);
+  appState.connected = 1;
+  run(res::kCmdSend);
+
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^" + keysOf(kSecond) + "9^*9#");
+  EXPECT_EQ(statusLines(), joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst), blockOf(2, kSecond),
+                                   {"* Überweisung ist beendet *"_cp850}}));
+  EXPECT_TRUE(transferLines().empty());
+  EXPECT_EQ(appState.transferCount, 0);
+  EXPECT_EQ(appState.connected, 1) << "no hang-up without the Express run";
+  EXPECT_EQ(started(), std::vector<PFNTHREAD>{sendWorker});
+  EXPECT_STREQ(workspace.record.name, kSecond.name.c_str()) << "the record holds the last transfer sent";
+  EXPECT_FALSE(workspace.file.is_open());
+  EXPECT_EQ(protocolLines().size(), 24u);
+
+  std::vector<ULONG> pacing{100, 50};
+  for (int transfer = 0; transfer < 2; ++transfer) {
+    pacing.insert(pacing.end(), {100, 50, 100});
+    for (int field = 0; field < 7; ++field) pacing.insert(pacing.end(), {100, 100, 100});
+  }
+  pacing.push_back(50);
+  EXPECT_EQ(os2::testing::pauses(), pacing);
+}
+
+TEST_F(Online, AnExpressRunDialsSendsAndHangsUp) {
+  queueThree();
+  run(res::kCmdSend);
+
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^" + keysOf(kSecond) + "#^" + keysOf(kThird) + "9^*9#");
+  EXPECT_EQ(statusLines(),
+            joined({{"* Start Express-Senden *"}, blockOf(1, kFirst), blockOf(2, kSecond), blockOf(3, kThird),
+                    {"* Stop Express-Senden *", "* Start Abwahl *", "* Verbindung wurde beendet *", "* Abwahl OK *"}}));
+  EXPECT_EQ(appState.transferCount, 0);
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_EQ(appState.autoSend, 0);
+  EXPECT_EQ(os2::testing::beeps().size(), 0u) << "neither posted command was held";
+  const auto starts = os2::testing::threadStarts();
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0].function, dialWorker);
+  EXPECT_EQ(starts[0].argument, appState.hwndClient);
+  EXPECT_EQ(starts[1].function, sendWorker);
+  EXPECT_EQ(starts[1].argument, appState.hwndClient);
+  EXPECT_EQ(starts[2].function, hangUpWorker);
+  EXPECT_EQ(starts[2].argument, 0u);
+  // The dial's pause after posting 42, then 3000 ms between the end line
+  // and the hang-up.
+  const auto pauses = os2::testing::pauses();
+  ASSERT_GE(pauses.size(), 8u);
+  EXPECT_EQ(std::vector<ULONG>(pauses.begin(), pauses.begin() + 3), (std::vector<ULONG>{50, 50, 200}));
+  EXPECT_EQ(std::vector<ULONG>(pauses.end() - 5, pauses.end()), (std::vector<ULONG>{50, 3000, 50, 50, 50}));
+}
+
+TEST_F(Online, AnEmptyQueueAtTheStartLogsInAndLeavesAtOnce) {
+  appState.connected = 1;
+  busyWorkers.send = 1;
+  ++busyWorkers.threads;
+  std::thread(sendWorker, 0u).detach();
+  waitForWorkers();
+  EXPECT_EQ(fake::keys(), kLogin + "*9#");
+  EXPECT_EQ(statusLines(), (Lines{"* Beginn Überweisung-Senden *"_cp850, "* Überweisung ist beendet *"_cp850}));
+  EXPECT_EQ(busyWorkers.send, 0);
+}
+
+// --- the protocol file ----------------------------------------------------
+
+TEST_F(Online, TheProtocolGainsTwelveLinesPerTransferAndIsOnlyAppended) {
+  std::ofstream("KVTPROTOK.LST", std::ios::binary) << "alt\r\n";
+  queueThree();
+  appState.connected = 1;
+  run(res::kCmdSend);
+
+  const Lines lines = protocolLines();
+  ASSERT_EQ(lines.size(), 37u);
+  EXPECT_EQ(lines[0], "alt");
+  const Lines expectedFirst{"*** Überweisung *******************************"_cp850,
+                            "",  // the time, below
+                            "von Konto    : Testkonto COMMERZBANK",
+                            "",
+                            "Empfänger    : Hans Meierhof"_cp850,
+                            "BLZ          : 50040000",
+                            "Bankname     : COMMERZBANK FRANKFURT",
+                            "Konto-Nummer : 507293",
+                            "Betrag DM,Pf : 100,05",
+                            "Zweck        : Rnr.: 123/95",
+                            "             : vom : 12.01.95",
+                            ""};
+  for (std::size_t i = 0; i < expectedFirst.size(); ++i) {
+    if (i == 1) {
+      EXPECT_TRUE(lines[1 + i].starts_with("vom          : ")) << lines[1 + i];
+      EXPECT_EQ(lines[1 + i].size(), 15u + 19u) << lines[1 + i];
+      continue;
+    }
+    EXPECT_EQ(lines[1 + i], expectedFirst[i]) << "line " << i + 1;
+  }
+  EXPECT_EQ(lines[1 + 12 + 8], "Betrag DM,Pf : 7,") << "an empty Pf leaves the comma";
+  EXPECT_EQ(lines[1 + 12 + 10], "             : ") << "an empty purpose leaves its label";
+  EXPECT_EQ(lines[1 + 24 + 4], "Empfänger    : Jörg Weiß"_cp850);
+  EXPECT_EQ(lines[1 + 24 + 8], "Betrag DM,Pf : 12,50");
+  EXPECT_EQ(lines[1 + 24 + 10], "             : März"_cp850);
+  EXPECT_EQ(lines[1].size(), 47u);
+}
+
+TEST(ProtocolTimestamp, IsZeroFilledWithTheFullYear) {
+  std::tm time{};
+  time.tm_mday = 1;
+  time.tm_mon = 1;
+  time.tm_year = 95;
+  time.tm_hour = 8;
+  time.tm_min = 5;
+  time.tm_sec = 9;
+  EXPECT_EQ(protocolTimestamp(time), "01.02.1995 08:05:09");
+  time.tm_mday = 31;
+  time.tm_mon = 11;
+  time.tm_year = 125;
+  time.tm_hour = 23;
+  time.tm_min = 59;
+  time.tm_sec = 58;
+  EXPECT_EQ(protocolTimestamp(time), "31.12.2025 23:59:58");
+}
+
+// Runs with an ordinary user's rights while the run opens the protocol, so
+// that a read-only file is refused to root too.
+class UnprivilegedWhileOpening {
+ public:
+  UnprivilegedWhileOpening() {
+    if (::geteuid() != 0) return;
+    // The second pause of a run follows its start line; the third comes
+    // after the open.
+    os2::testing::observePauses([this](ULONG) {
+      const int n = ++pauses_;
+      if (n == 2) {
+        EXPECT_EQ(::seteuid(65534), 0);
+      }
+      if (n == 3) {
+        EXPECT_EQ(::seteuid(0), 0);
+      }
+    });
+  }
+  ~UnprivilegedWhileOpening() {
+    os2::testing::observePauses(nullptr);
+    if (::geteuid() != 0) {
+      EXPECT_EQ(::seteuid(0), 0);
+    }
+  }
+  UnprivilegedWhileOpening(const UnprivilegedWhileOpening&) = delete;
+  UnprivilegedWhileOpening& operator=(const UnprivilegedWhileOpening&) = delete;
+
+ private:
+  std::atomic<int> pauses_{0};
+};
+
+TEST_F(Online, AProtocolThatCannotBeOpenedBeepsAndTheTransfersStillGo) {
+  std::ofstream("KVTPROTOK.LST", std::ios::binary) << "alt\r\n";
+  ::chmod("KVTPROTOK.LST", 0444);
+  ::chmod(".", 0777);
+  queue(kFirst);
+  appState.connected = 1;
+  {
+    const UnprivilegedWhileOpening user;
+    run(res::kCmdSend);
+  }
+  EXPECT_EQ(os2::testing::beeps(), (std::vector<os2::testing::Beep>{{300, 35}, {600, 35}, {900, 35}}));
+  EXPECT_EQ(statusLines(), joined({{"* Beginn Überweisung-Senden *"_cp850, "Fehler beim Speichern der Protokoll-Daten"},
+                                   blockOf(1, kFirst),
+                                   {"* Überweisung ist beendet *"_cp850}}));
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "9^*9#");
+  EXPECT_EQ(readFile("KVTPROTOK.LST"), "alt\r\n");
+}
+
+TEST_F(Online, AProtocolPipeIsRefusedInsteadOfHoldingTheRun) {
+  ASSERT_EQ(::mkfifo("KVTPROTOK.LST", 0666), 0);
+  queue(kFirst);
+  appState.connected = 1;
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines()[1], "Fehler beim Speichern der Protokoll-Daten");
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "9^*9#");
+}
+
+TEST_F(Online, AProtocolThatFailsInMidRunIsReportedOnceAndClosed) {
+  std::ofstream("KVTPROTOK.LST", std::ios::binary) << std::string(100, 'x') << "\r\n";
+  queue(kFirst);
+  queue(kSecond);
+  appState.connected = 1;
+  // A full disk: the first block does not fit.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 200;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  run(res::kCmdSend);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_EQ(statusLines(),
+            joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst),
+                    {"Fehler beim Speichern der Protokoll-Daten"}, blockOf(2, kSecond),
+                    {"* Überweisung ist beendet *"_cp850}}));
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^" + keysOf(kSecond) + "9^*9#");
+  EXPECT_FALSE(workspace.file.is_open()) << "the shared stream is free again";
+
+  // The next run opens it afresh.
+  fs::resize_file("KVTPROTOK.LST", 0);
+  queue(kThird);
+  fake::reset();
+  run(res::kCmdSend);
+  EXPECT_EQ(protocolLines().size(), 12u);
+}
+
+// --- a line lost in mid-run -----------------------------------------------
+
+struct LostCase {
+  const char* name;
+  KvtCode code;
+  bool express;
+};
+
+class LostLine : public Online, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostLine, DuringTheSecondTransferKeepsTheRestQueued) {
+  const LostCase& c = GetParam();
+  std::atomic<bool> lost{false};
+  // The third 50-ms pause of the run is the second block's header: from
+  // there on no key reaches the service.
+  fake::answer([&](const std::string& call, std::size_t) -> KvtCode {
+    return lost && (call.starts_with("key") || call.starts_with("wait")) ? c.code : 0;
+  });
+  queueThree();
+  appState.connected = c.express ? 0 : 1;
+  {
+    std::atomic<int> fifties{0};
+    os2::testing::observePauses([&](ULONG pause) {
+      if (busyWorkers.send != 0 && pause == 50 && ++fifties == 3) lost = true;
+    });
+    run(res::kCmdSend);
+    os2::testing::observePauses(nullptr);
+  }
+
+  // Typing stopped at the first key that failed: nothing after it, no "*9#".
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^" + keysOf(kSecond).substr(0, 1));
+  const Lines start{c.express ? "* Start Express-Senden *" : "* Beginn Überweisung-Senden *"_cp850};
+  const Lines end{c.express ? "* Stop Express-Senden *" : "* Überweisung ist beendet *"_cp850};
+  const Lines hangUp = c.express ? Lines{"* Start Abwahl *", "* Verbindung wurde beendet *", "* Abwahl OK *"} : Lines{};
+  EXPECT_EQ(statusLines(), joined({start, blockOf(1, kFirst), blockOf(2, kSecond),
+                                   {"* Überweisung 2 nicht bestätigt: Verbindung unterbrochen *"_cp850,
+                                    "* 1 Überweisung(en) bleiben in der Liste *"_cp850},
+                                   end, hangUp}));
+  EXPECT_EQ(transferLines(), blockOf(3, kThird)) << "untouched";
+  EXPECT_EQ(appState.transferCount, 1);
+  EXPECT_EQ(appState.connected, c.express ? 0 : 1);
+  EXPECT_FALSE(workspace.file.is_open());
+  EXPECT_EQ(protocolLines().size(), 24u) << "a block is written before its transfer is typed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LostLine,
+                         ::testing::Values(LostCase{"LineLost", toCode(ReturnCode::LineLost), false},
+                                           LostCase{"Timeout", toCode(ReturnCode::Timeout), false},
+                                           LostCase{"DecoderLostExpress", toCode(ReturnCode::DecoderLost), true},
+                                           LostCase{"NotConnectedExpress", toCode(ReturnCode::NotConnected), true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Online, AFailedLoginTypesNothingMoreAndKeepsEveryTransfer) {
+  fake::answer([](const std::string& call, std::size_t keysBefore) -> KvtCode {
+    return call.starts_with("wait") && keysBefore > 3 ? toCode(ReturnCode::LineLost) : 0;
+  });
+  queueThree();
+  const Lines queued = transferLines();
+  appState.connected = 1;
+  run(res::kCmdSend);
+  EXPECT_EQ(fake::keys(), "*38900#^");
+  EXPECT_EQ(statusLines(), (Lines{"* Beginn Überweisung-Senden *"_cp850,
+                                  "* 3 Überweisung(en) bleiben in der Liste *"_cp850,
+                                  "* Überweisung ist beendet *"_cp850}));
+  EXPECT_EQ(transferLines(), queued);
+  EXPECT_EQ(appState.transferCount, 3);
+}
+
+TEST_F(Online, ALineLostAfterAConfirmedTransferReportsNoTransfer) {
+  // The "#^" that leads to the next transfer form is the first key to fail.
+  const std::size_t keysBeforeSeparator = kLogin.size() + keysOf(kFirst).size();
+  fake::answer([&](const std::string&, std::size_t keysBefore) -> KvtCode {
+    return keysBefore >= keysBeforeSeparator ? toCode(ReturnCode::LineLost) : 0;
+  });
+  queue(kFirst);
+  queue(kThird);
+  appState.connected = 1;
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(), joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst),
+                                   {"* 1 Überweisung(en) bleiben in der Liste *"_cp850,
+                                    "* Überweisung ist beendet *"_cp850}}));
+  EXPECT_EQ(transferLines(), blockOf(2, kThird));
+}
+
+TEST_F(Online, ALoginWithoutItsSettingsTypesNothing) {
+  std::unique_ptr<settings::Store> store;
+  ASSERT_TRUE(settings::Store::open(store).ok());
+  const fs::path settingsFile = store->paths().settingsFile;
+  const std::string saved = readFile(settingsFile);
+  std::ofstream(settingsFile, std::ios::binary | std::ios::app) << "[bank]\nunbekannt=1\n";
+  queue(kFirst);
+  appState.connected = 1;
+  run(res::kCmdSend);
+  std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << saved;
+
+  EXPECT_EQ(fake::keys(), "");
+  const Lines lines = statusLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find("settings.ini"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "* 1 Überweisung(en) bleiben in der Liste *"_cp850);
+  EXPECT_EQ(appState.transferCount, 1);
+}
+
+TEST_F(Online, AHangUpInMidRunKeepsTheRestQueued) {
+  // After the hang-up the library has no decoder open any more.
+  std::atomic<bool> closed{false};
+  fake::answer([&closed](const std::string& call, std::size_t) -> KvtCode {
+    if (call == "close") closed = true;
+    const bool key = call.starts_with("key") || call.starts_with("wait");
+    return key && closed ? toCode(ReturnCode::NotOpened) : 0;
+  });
+  queueThree();
+  appState.connected = 1;
+  {
+    PauseGate gate(50, 3);  // the second block's header
+    command(res::kCmdSend);
+    ASSERT_TRUE(gate.waitUntilHeld());
+    command(res::kCmdHangUp);  // "~Abwahl" is open during a run
+    while (busyWorkers.hangUp != 0) os2::testing::processPending();
+  }
+  waitForWorkers();
+  const Lines lines = statusLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
+            (Lines{"* Überweisung 2 nicht bestätigt: Verbindung unterbrochen *"_cp850,
+                   "* 1 Überweisung(en) bleiben in der Liste *"_cp850, "* Überweisung ist beendet *"_cp850}));
+  EXPECT_EQ(transferLines(), blockOf(3, kThird));
+  EXPECT_EQ(appState.transferCount, 1);
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^" + keysOf(kSecond).substr(0, 1));
+}
+
+// --- faults inside a run --------------------------------------------------
+
+TEST_F(Online, AFaultWhileTypingEndsTheRunLikeALostLine) {
+  std::atomic<bool> armed{false};
+  fake::answer([&](const std::string& call, std::size_t) -> KvtCode {
+    if (armed && call.starts_with("key")) throw std::runtime_error("fault");
+    return 0;
+  });
+  queueThree();
+  appState.connected = 1;
+  std::atomic<int> fifties{0};
+  os2::testing::observePauses([&](ULONG pause) {
+    if (pause == 50 && ++fifties == 3) armed = true;
+  });
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(), joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst), blockOf(2, kSecond),
+                                   {"* Überweisung 2 nicht bestätigt: Verbindung unterbrochen *"_cp850,
+                                    "* 1 Überweisung(en) bleiben in der Liste *"_cp850,
+                                    "* Überweisung ist beendet *"_cp850}}));
+  EXPECT_EQ(transferLines(), blockOf(3, kThird));
+  EXPECT_EQ(appState.transferCount, 1);
+  EXPECT_EQ(busyWorkers.send, 0);
+  EXPECT_FALSE(workspace.file.is_open());
+}
+
+TEST_F(Online, AFaultWhileTakingABlockTakesItsRestAndNothingElse) {
+  queueThree();
+  appState.connected = 1;
+  // Pauses of a run: 100, 50, then 3 per line taken. The fault comes at the
+  // read of the second block's fourth line.
+  std::atomic<int> pauses{0};
+  const int faultAt = 2 + 3 * 8 + 3 * 3 + 1;
+  os2::testing::observePauses([&](ULONG) {
+    if (++pauses == faultAt) throw std::runtime_error("fault");
+  });
+  run(res::kCmdSend);
+  os2::testing::observePauses(nullptr);
+  const Lines second = blockOf(2, kSecond);
+  const Lines taken(second.begin(), second.begin() + 3);
+  EXPECT_EQ(statusLines(), joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst), taken,
+                                   {"* Überweisung 2 nicht bestätigt: Verbindung unterbrochen *"_cp850,
+                                    "* 1 Überweisung(en) bleiben in der Liste *"_cp850,
+                                    "* Überweisung ist beendet *"_cp850}}));
+  EXPECT_EQ(transferLines(), blockOf(3, kThird)) << "the next block starts on its boundary";
+  EXPECT_EQ(appState.transferCount, 1);
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^");
+}
+
+// --- commands held while workers are busy --------------------------------
+
+enum class Busy { SendRun, ExpressDial, Dial, HangUp };
+
+struct HeldCase {
+  std::string name;
+  Busy busy;
+  USHORT command;
+  bool held;
+};
+
+class HeldCommands : public Online, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldCommands, OnlyBeepWhileAWorkerOwnsWhatTheyUse) {
+  const HeldCase& c = GetParam();
+  os2::testing::scriptMessageBoxAnswers({MBID_NO, MBID_NO});
+  std::ofstream("KVTDATA.LST", std::ios::binary) << "Neu, 50040000, 1, 1, 1, Zweck, \r\n";
+  queueThree();
+  appState.connected = c.busy == Busy::SendRun || c.busy == Busy::HangUp ? 1 : 0;
+  // Each worker is held at its first pause: 100 ms after a send run has
+  // cleared the status log, 50 ms after the first line of the others.
+  PauseGate gate(c.busy == Busy::SendRun ? 100 : 50, 1);
+  const USHORT starter = c.busy == Busy::Dial ? res::kCmdDial : c.busy == Busy::HangUp ? res::kCmdHangUp : res::kCmdSend;
+  command(starter);
+  ASSERT_TRUE(gate.waitUntilHeld());
+  os2::testing::clearBeeps();
+  os2::testing::clearThreadStarts();
+  const auto boxesBefore = os2::testing::messageBoxes().size();
+  const Lines statusBefore = statusLines();
+  const Lines queuedBefore = transferLines();
+
+  command(c.command);
+
+  if (c.held) {
+    EXPECT_EQ(beepCount(), 3u);
+    EXPECT_EQ(os2::testing::messageBoxes().size(), boxesBefore);
+    EXPECT_EQ(statusLines(), statusBefore) << "not even cleared";
+    EXPECT_EQ(transferLines(), queuedBefore);
+    EXPECT_TRUE(os2::testing::threadStarts().empty());
+  } else {
+    EXPECT_EQ(beepCount(), 0u);
+  }
+  gate.release();
+  waitForWorkers();
+}
+
+std::vector<HeldCase> heldCases() {
+  struct Command {
+    const char* name;
+    USHORT id;
+  };
+  const Command queueCommands[] = {{"Load", res::kCmdLoad},
+                                   {"Save", res::kCmdSave},
+                                   {"Entry", res::kCmdEntry},
+                                   {"DeleteAll", res::kCmdDeleteAll},
+                                   {"DeleteLast", res::kCmdDeleteLast}};
+  std::vector<HeldCase> cases;
+  for (const auto& [busy, name] : {std::pair{Busy::SendRun, "WhileSending"}, std::pair{Busy::ExpressDial, "WhileDiallingToSend"},
+                                   std::pair{Busy::Dial, "WhileDialling"}, std::pair{Busy::HangUp, "WhileHangingUp"}}) {
+    const bool ownsQueue = busy == Busy::SendRun || busy == Busy::ExpressDial;
+    for (const Command& command : queueCommands) {
+      cases.push_back({std::string(command.name) + name, busy, command.id, ownsQueue});
+    }
+    cases.push_back({std::string("Send") + name, busy, res::kCmdSend, true});
+    cases.push_back({std::string("Dial") + name, busy, res::kCmdDial, true});
+  }
+  cases.push_back({"HangUpWhileHangingUp", Busy::HangUp, res::kCmdHangUp, true});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, HeldCommands, ::testing::ValuesIn(heldCases()),
+                         [](const auto& test) { return test.param.name; });
+
+// --- ending the program ---------------------------------------------------
+
+// The program's own message loop, until WM_QUIT; false when a watchdog had
+// to end it.
+bool runMessageLoop() {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  bool timedOut = false;
+  const HWND client = appState.hwndClient;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+      timedOut = true;
+      WinPostMsg(client, WM_QUIT, nullptr, nullptr);
+    }
+  });
+  QMSG message{};
+  while (WinGetMsg(1, &message, 0, 0, 0)) WinDispatchMsg(1, &message);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  cv.notify_all();
+  watchdog.join();
+  return !timedOut;
+}
+
+const char* const kEndLine = "* Programmende nach Abschluss der Verbindung *";
+
+TEST_F(Online, ClosingDuringAnExpressRunEndsAfterItsHangUp) {
+  queueThree();
+  PauseGate gate(100, 1);  // the send run, after clearing the status log
+  command(res::kCmdSend);
+  ASSERT_TRUE(gate.waitUntilHeld());
+  WinPostMsg(appState.hwndClient, WM_CLOSE, nullptr, nullptr);
+  WinPostMsg(appState.hwndClient, WM_CLOSE, nullptr, nullptr);
+  os2::testing::processPending();
+  EXPECT_EQ(statusLines(), Lines{kEndLine}) << "said once; the window stays";
+  EXPECT_NE(os2::testing::widgetOf(appState.hwndFrame), nullptr);
+  gate.release();
+
+  ASSERT_TRUE(runMessageLoop()) << "the program did not end by itself";
+  EXPECT_EQ(busyWorkers.threads, 0);
+  EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^" + keysOf(kSecond) + "#^" + keysOf(kThird) + "9^*9#");
+  EXPECT_EQ(fake::calls().back(), "release");
+  EXPECT_EQ(appState.transferCount, 0);
+  EXPECT_EQ(appState.connected, 0);
+  EXPECT_FALSE(workspace.file.is_open());
+  EXPECT_EQ(statusLines(), joined({{kEndLine, "* Start Express-Senden *"}, blockOf(1, kFirst), blockOf(2, kSecond),
+                                   blockOf(3, kThird),
+                                   {"* Stop Express-Senden *", "* Start Abwahl *", "* Verbindung wurde beendet *",
+                                    "* Abwahl OK *"}}));
+}
+
+TEST_F(Online, ClosingWhileOnlineHangsUpFirst) {
+  for (const bool dialling : {false, true}) {
+    SCOPED_TRACE(dialling ? "while dialling" : "while online");
+    fake::reset();
+    WinSendMsg(appState.hwndStatusLog, LM_DELETEALL, nullptr, nullptr);
+    std::unique_ptr<PauseGate> gate;
+    if (dialling) {
+      gate = std::make_unique<PauseGate>(50, 1);
+      command(res::kCmdDial);
+      ASSERT_TRUE(gate->waitUntilHeld());
+    } else {
+      appState.connected = 1;
+    }
+    WinPostMsg(appState.hwndClient, WM_CLOSE, nullptr, nullptr);
+    os2::testing::processPending();
+    if (gate) gate->release();
+    ASSERT_TRUE(runMessageLoop());
+    gate.reset();
+    EXPECT_EQ(appState.connected, 0);
+    EXPECT_EQ(fake::calls().back(), "release");
+    const Lines lines = statusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "* Abwahl OK *");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kEndLine), lines.end());
+  }
+}
+
+}  // namespace
+}  // namespace uebpm::test

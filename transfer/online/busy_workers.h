@@ -1,0 +1,40 @@
+#pragma once
+// Which workers are at work. The command handler sets a worker's flag when
+// it starts the worker and the worker clears it when its work is done, so
+// that commands which would share the worker's data or the line are held,
+// and the program ends only after its workers.
+
+#include <atomic>
+#include <cstdint>
+
+#include "os2/messages.h"
+#include "os2/types.h"
+
+namespace uebpm {
+
+struct BusyWorkers {
+  std::atomic<std::int32_t> dial{0};    // kDialing or kDialingForSending
+  std::atomic<std::int32_t> send{0};
+  std::atomic<std::int32_t> hangUp{0};
+  // Worker threads started and not yet at their very end.
+  std::atomic<std::int32_t> threads{0};
+};
+
+inline constexpr std::int32_t kDialing = 1;
+// An Express run: the dial is followed by sending from the transfer list.
+inline constexpr std::int32_t kDialingForSending = 2;
+
+extern BusyWorkers busyWorkers;
+
+// Posted to the client window by every worker as its last request.
+inline constexpr ULONG kWorkerEndedMessage = WM_USER + 1;
+
+bool anyWorkerBusy();
+// A send run, or a dial that leads to one, owns the transfer list, the
+// record, the line buffer and the file stream.
+bool transferQueueInUse();
+
+// The last step of every worker thread.
+void workerEnded();
+
+}  // namespace uebpm

@@ -1,0 +1,37 @@
+#include "transfer/online/login_settings.h"
+
+#include <sodium.h>
+
+#include <memory>
+#include <string>
+
+#include "cept/cp850_literal.h"
+#include "settings/store.h"
+
+namespace uebpm {
+
+namespace {
+using namespace cept::literals;
+}
+
+LoginSettings::~LoginSettings() { sodium_memzero(pin_.data(), pin_.size()); }
+
+settings::Status LoginSettings::read() {
+  std::unique_ptr<settings::Store> store;
+  settings::Status status = settings::Store::open(store);
+  std::string account;
+  if (status.ok()) status = store->value("loginAccount", account);
+  if (status.ok() && account.size() >= account_.size()) {
+    status = {settings::Status::Code::InvalidValue, "Die Kontonummer loginAccount ist zu lang."_cp850};
+  }
+  if (status.ok()) status = store->pin("loginPin", pin_);
+  if (!status.ok()) {
+    sodium_memzero(pin_.data(), pin_.size());
+    return status;
+  }
+  account.copy(account_.data(), account.size());
+  account_[account.size()] = '\0';
+  return status;
+}
+
+}  // namespace uebpm

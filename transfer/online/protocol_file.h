@@ -1,0 +1,27 @@
+#pragma once
+// The transfer protocol "KVTPROTOK.LST" in the current directory: a running
+// log of every transfer sent off, twelve lines per transfer, code page 850
+// with CR LF line ends, only ever appended to. It goes through the
+// workspace's one file stream.
+
+#include <ctime>
+#include <string>
+
+namespace uebpm {
+
+// Opens the protocol for appending (creating it when missing); false when it
+// cannot be written, or is not a plain file, or the stream is in use.
+bool openProtocolFile();
+
+// Appends the block of the record, dated now; writes nothing while the
+// stream has failed. Every line reaches the file at once.
+void writeProtocolBlock();
+
+// Flushes and closes the protocol, also after a write failed, so that the
+// shared stream is free for the next user.
+void closeProtocolFile();
+
+// "dd.mm.yyyy hh:mm:ss".
+std::string protocolTimestamp(const std::tm& time);
+
+}  // namespace uebpm

@@ -1,0 +1,18 @@
+#pragma once
+// Ending the program while a worker is at work or the line is up. The
+// window's thread never waits for a worker (a worker's list read needs it),
+// so the end is deferred: the window stays responsive, and the program ends
+// once the workers are done, after a hang-up when a connection is up.
+
+#include "os2/types.h"
+
+namespace uebpm {
+
+// WM_CLOSE.
+void requestProgramEnd(HWND client);
+// A worker has ended: goes on with a deferred end.
+void continueProgramEnd(HWND client);
+// Forgets a deferred end (a new window).
+void cancelProgramEnd();
+
+}  // namespace uebpm
