@@ -86,3 +86,10 @@ void FontGlyphs::draw(const Letter& letter, Coverage& out) {
 }
 
 }  // namespace render
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, which Qt asks about the system's fonts, keeps a few hundred
+// bytes it never frees; LeakSanitizer would report them in every program
+// that draws letters.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
