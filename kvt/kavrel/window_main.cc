@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <vector>
 
 #include "kvt/kavrel/decoder_window.h"
 #include "kvt/kavrel/event_pump.h"
@@ -26,7 +27,19 @@ bool windowWanted(bool headlessAsked) {
 
 int runWithWindow(int argc, char** argv, int controlFd, DecoderProgram::Options options, SessionLog& log) {
   render::quietPlatformNotes();
-  QApplication application(argc, argv);
+  // A display that cannot be reached must not end the decoder: Qt then
+  // falls back to drawing offscreen, and the library is served as before.
+  std::vector<char*> arguments(argv, argv + argc);
+  static char platformOption[] = "-platform";
+  static char waylandFirst[] = "wayland;xcb;offscreen";
+  static char xcbFirst[] = "xcb;offscreen";
+  if (!set("QT_QPA_PLATFORM")) {
+    arguments.push_back(platformOption);
+    arguments.push_back(set("WAYLAND_DISPLAY") ? waylandFirst : xcbFirst);
+  }
+  arguments.push_back(nullptr);
+  int count = static_cast<int>(arguments.size()) - 1;
+  QApplication application(count, arguments.data());
   application.setQuitOnLastWindowClosed(false);
   options.picture = pictureWriter();
   DecoderProgram program(controlFd, std::move(options), log);

@@ -36,12 +36,16 @@ std::string readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Extensions : public StackTest, public ::testing::WithParamInterface<bool> {
+// How the decoder program runs: headless, with its window (offscreen), or
+// asked for a window on a display that cannot be reached.
+enum class Display { Headless, Window, Unreachable };
+
+class Extensions : public StackTest, public ::testing::WithParamInterface<Display> {
  protected:
   void SetUp() override {
     StackTest::SetUp();
-    // With the parameter set, the decoder program draws with its window up.
-    if (GetParam()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (GetParam() == Display::Window) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (GetParam() == Display::Unreachable) ::setenv("DISPLAY", "127.0.0.1:97", 1);
     // A host that sends a captured page and keeps the line.
     setDialEntry(2, "exec:/bin/sh -c \"cat '" + kPage.string() + "'; cat >/dev/null\"");
   }
@@ -77,8 +81,16 @@ TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
   EXPECT_EQ(KvtClose(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeadlessAndWindowed, Extensions, ::testing::Bool(),
-                         [](const auto& instance) { return instance.param ? "Windowed" : "Headless"; });
+INSTANTIATE_TEST_SUITE_P(Displays, Extensions,
+                         ::testing::Values(Display::Headless, Display::Window, Display::Unreachable),
+                         [](const auto& instance) {
+                           switch (instance.param) {
+                             case Display::Headless: return "Headless";
+                             case Display::Window: return "Window";
+                             case Display::Unreachable: return "UnreachableDisplay";
+                           }
+                           return "";
+                         });
 
 TEST_F(StackTest, AHostByAddressMustBeANetworkHost) {
   ASSERT_EQ(KvtInitializeDLL(), 0);
