@@ -36,14 +36,10 @@ void quietPlatformNotes() {
 OffscreenGui::OffscreenGui() {
   if (QCoreApplication::instance() != nullptr) return;
   quietPlatformNotes();
-  // Passed as arguments rather than through the environment, so that the
-  // programs this process starts see the user's own settings.
-  static int argc = 3;
-  static char name[] = "kvtdemo";
-  static char option[] = "-platform";
-  static char platform[] = "offscreen";
-  static char* argv[] = {name, option, platform, nullptr};
-  application_ = std::make_unique<QGuiApplication>(argc, argv);
+  // The platform is passed as an argument rather than through the
+  // environment, so that the programs this process starts see the user's
+  // own settings.
+  application_ = std::make_unique<QGuiApplication>(argc_, argv_);
 }
 
 OffscreenGui::~OffscreenGui() = default;

@@ -20,6 +20,13 @@ class OffscreenGui {
   OffscreenGui& operator=(const OffscreenGui&) = delete;
 
  private:
+  // Qt keeps these and takes out the options it has read, so every
+  // application object gets its own.
+  int argc_ = 3;
+  char name_[8] = "kvtdemo";
+  char option_[10] = "-platform";
+  char platform_[10] = "offscreen";
+  char* argv_[4] = {name_, option_, platform_, nullptr};
   std::unique_ptr<QGuiApplication> application_;
 };
 
