@@ -397,7 +397,16 @@ TEST_F(Online, ASendRunTypesEveryTransferAndKeepsItsPace) {
 
 TEST_F(Online, AnExpressRunDialsSendsAndHangsUp) {
   queueThree();
-  run(res::kCmdSend);
+  {
+    // The dial's command 42 is handled while the dial still pauses after
+    // posting it, and is not held for that.
+    PauseGate gate(200, 1);
+    command(res::kCmdSend);
+    ASSERT_TRUE(gate.waitUntilHeld());
+    os2::testing::processPending();
+    EXPECT_EQ(started(), (std::vector<PFNTHREAD>{dialWorker, sendWorker}));
+  }
+  waitForWorkers();
 
   EXPECT_EQ(fake::keys(), kLogin + keysOf(kFirst) + "#^" + keysOf(kSecond) + "#^" + keysOf(kThird) + "9^*9#");
   EXPECT_EQ(statusLines(),
