@@ -119,12 +119,18 @@ int run(const char* programName) {
   show("\n*** Demo Kavrel-DLL-API ***\n");
   KvtInitializeDLL();
   if (reportDecoderError(KvtOpen(kDecoderPath, programName, 0)) == 0) {
-    show("\n<Taste> um die Verbindung aufzubauen");
-    console::waitForKey();
+    {
+      console::KeyWait key;
+      show("\n<Taste> um die Verbindung aufzubauen");
+      key.waitForKey();
+    }
     reportDecoderError(KvtConnect(1));
     playTransferScenario();
-    show("\n<Taste> um die Verbindung zu beenden");
-    console::waitForKey();
+    {
+      console::KeyWait key;
+      show("\n<Taste> um die Verbindung zu beenden");
+      key.waitForKey();
+    }
     reportDecoderError(KvtDisconnect());
     reportDecoderError(KvtTerminate());
     reportDecoderError(KvtClose());

@@ -11,6 +11,7 @@ namespace console {
 namespace {
 
 termios savedMode;
+struct sigaction oldInt {}, oldTerm{}, oldHup{};
 volatile sig_atomic_t rawModeActive = 0;
 
 // A signal while the terminal is in raw mode must not leave it without echo.
@@ -30,24 +31,34 @@ char readByte() {
 
 }  // namespace
 
-void waitForKey() {
-  if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &savedMode) != 0) {
-    readByte();
-    return;
-  }
+KeyWait::KeyWait() {
+  if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
+  onTerminal_ = true;
   termios raw = savedMode;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  struct sigaction action {}, oldInt{}, oldTerm{}, oldHup{};
+  struct sigaction action {};
   action.sa_handler = restoreAndRaise;
   ::sigaction(SIGINT, &action, &oldInt);
   ::sigaction(SIGTERM, &action, &oldTerm);
   ::sigaction(SIGHUP, &action, &oldHup);
   rawModeActive = 1;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
 
+KeyWait::~KeyWait() {
+  if (!onTerminal_) return;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+  rawModeActive = 0;
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGTERM, &oldTerm, nullptr);
+  ::sigaction(SIGHUP, &oldHup, nullptr);
+}
+
+void KeyWait::waitForKey() {
   readByte();
+  if (!onTerminal_) return;
   // The rest of a key that sends several bytes (a letter in UTF-8, a cursor
   // key) belongs to this press, not to the next wait.
   pollfd more{STDIN_FILENO, POLLIN, 0};
@@ -55,12 +66,6 @@ void waitForKey() {
     char rest[16];
     if (::read(STDIN_FILENO, rest, sizeof rest) <= 0) break;
   }
-
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
-  rawModeActive = 0;
-  ::sigaction(SIGINT, &oldInt, nullptr);
-  ::sigaction(SIGTERM, &oldTerm, nullptr);
-  ::sigaction(SIGHUP, &oldHup, nullptr);
 }
 
 }  // namespace console

@@ -563,6 +563,12 @@ TEST_F(Online, AProtocolThatFailsInMidRunIsReportedOnceAndClosed) {
   queue(kFirst);
   queue(kSecond);
   appState.connected = 1;
+  {
+    // The settings store of a first run is written when the login is read;
+    // only the protocol may meet the full disk.
+    std::unique_ptr<settings::Store> store;
+    ASSERT_TRUE(settings::Store::open(store).ok());
+  }
   // A full disk: the first block does not fit.
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};

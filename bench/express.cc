@@ -1,0 +1,139 @@
+// An Express run ("~absenden" while offline) of N transfers through the real
+// window, decoder library, decoder program and built-in service, with the
+// real pauses. The run costs its fixed pauses (2.35 s per transfer, plus
+// those of dialling, the start and end of sending, the 3 s before the
+// hang-up and the hang-up's own); "ratio" is its time over those pauses.
+// The dial's 200 ms after it posts "~absenden" pass while sending has
+// begun, so they are not counted.
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_queue.h"
+#include "os2/messages.h"
+#include "os2/resources.h"
+#include "os2/testing.h"
+#include "os2/window.h"
+#include "transfer/app_state.h"
+#include "transfer/online/busy_workers.h"
+#include "transfer/program.h"
+#include "transfer/res/ids.h"
+#include "transfer/res/resources.h"
+#include "transfer/transfer_list.h"
+#include "transfer/workspace.h"
+
+namespace {
+
+using namespace cept::literals;
+
+// The only pause of this length: the dial's, after it posted "~absenden".
+constexpr ULONG kPauseBesideSending = 200;
+
+void queueTransfers(int n) {
+  uebpm::TransferRecord& record = uebpm::workspace.record;
+  for (int i = 1; i <= n; ++i) {
+    uebpm::copyText(record.name, sizeof record.name, fmt::format("{}{:02}", "Empfänger Nummer "_cp850, i));
+    uebpm::copyText(record.account, sizeof record.account, fmt::format("{}", 5000000 + i));
+    uebpm::copyText(record.amountDM, sizeof record.amountDM, fmt::format("{}", i));
+    uebpm::copyText(record.amountPf, sizeof record.amountPf, fmt::format("{}", i % 100));
+    uebpm::copyText(record.purpose1, sizeof record.purpose1, fmt::format("Rechnung {}/95", i));
+    uebpm::copyText(record.purpose2, sizeof record.purpose2, "vom : 12.01.95");
+    uebpm::appendTransfer();
+  }
+}
+
+// The window's own message loop until the run has hung up and its last
+// worker has ended (the line is up from the dial to the hang-up's end).
+void runUntilWorkersEnd() {
+  std::thread watcher([] {
+    while (uebpm::busyWorkers.threads != 0 || uebpm::appState.connected != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    WinPostMsg(uebpm::appState.hwndClient, WM_QUIT, nullptr, nullptr);
+  });
+  QMSG message{};
+  while (WinGetMsg(1, &message, 0, 0, 0)) WinDispatchMsg(1, &message);
+  watcher.join();
+}
+
+void BM_ExpressRun(benchmark::State& state) {
+  const auto transfers = static_cast<int>(state.range(0));
+  double pausesSeconds = 0.0;
+  double runSeconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WinSendMsg(uebpm::appState.hwndStatusLog, LM_DELETEALL, nullptr, nullptr);
+    queueTransfers(transfers);
+    os2::testing::clearPauses();
+    os2::testing::recordPauses(true);
+    state.ResumeTiming();
+
+    const auto start = std::chrono::steady_clock::now();
+    WinSendMsg(uebpm::appState.hwndClient, WM_COMMAND, MPFROMSHORT(uebpm::res::kCmdSend),
+               MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    runUntilWorkersEnd();
+    runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    state.PauseTiming();
+    os2::testing::recordPauses(false);
+    const auto pauses = os2::testing::pauses();
+    for (const ULONG pause : pauses) {
+      if (pause != kPauseBesideSending) pausesSeconds += pause / 1000.0;
+    }
+    if (uebpm::appState.transferCount != 0 || uebpm::appState.connected != 0) {
+      state.SkipWithError("the run did not send every transfer and hang up");
+    }
+    state.ResumeTiming();
+  }
+  state.counters["pauses_s"] = pausesSeconds / static_cast<double>(state.iterations());
+  state.counters["ratio"] = runSeconds / pausesSeconds;
+  state.counters["overhead_ms_per_transfer"] =
+      (runSeconds - pausesSeconds) * 1000.0 / static_cast<double>(state.iterations()) / transfers;
+}
+BENCHMARK(BM_ExpressRun)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  char pattern[] = "/tmp/kvt-express-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::filesystem::path directory = pattern;
+  std::filesystem::current_path(directory);
+  // Settings and ledger of the bench's own, never the user's.
+  setenv("XDG_CONFIG_HOME", (directory / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (directory / "data").c_str(), 1);
+
+  int qtArgc = 1;
+  char name[] = "express";
+  char* qtArgv[] = {name, nullptr};
+  QApplication application(qtArgc, qtArgv);
+  // The decoder program starts without a window.
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const HAB hab = WinInitialize(0);
+  const HMQ queue = WinCreateMsgQueue(hab, 0);
+  os2::setProgramResources(uebpm::res::programResources());
+  os2::testing::setSoundOutput(false);
+  uebpm::createMainWindow(hab);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  WinDestroyWindow(uebpm::appState.hwndFrame);
+  WinDestroyMsgQueue(queue);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+  return 0;
+}
