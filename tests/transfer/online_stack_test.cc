@@ -359,6 +359,78 @@ TEST_P(ProgramKilled, DuringTheSecondTransferLosesNothingAndBooksNothingTwice) {
 INSTANTIATE_TEST_SUITE_P(Stack, ProgramKilled, ::testing::Values("datexj", "kavrel"),
                          [](const auto& test) { return std::string(test.param); });
 
+// The payees still in the transfer list, block by block.
+Lines queuedPayees(const Lines& lines) {
+  Lines payees;
+  for (std::size_t at = 1; at < lines.size(); at += 8) payees.push_back(lines[at]);
+  return payees;
+}
+
+bool contains(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Every key of an Express run of three transfers gets its turn: the service
+// does what the key asks (a booking, at the confirming key), and then the
+// line dies before its answer arrives. Afterwards each transfer is booked
+// once, or still queued, or reported as not confirmed; sending the queue
+// again books what was queued and nothing twice.
+TEST_F(OnlineStack, TheServiceKilledAtAnyKeyLosesNoTransferAndBooksNoneTwice) {
+  const fs::path died = home_ / "died";
+  const fs::path serviceData = home_ / "data" / "kvtdemo";
+  struct Expected {
+    const Transfer& transfer;
+    const std::string& booked;
+  };
+  const Expected transfers[] = {{kFirst, kFirstBooked}, {kSecond, kSecondBooked}, {kThird, kThirdBooked}};
+  int key = 1;
+  for (;; ++key) {
+    SCOPED_TRACE("the line dies at key " + std::to_string(key));
+    fs::remove(died);
+    fs::remove_all(serviceData);  // the service of the last run has ended: a fresh ledger
+    command(res::kCmdDeleteAll);
+    queueThree();
+    setting("dial.1", std::string("exec:") + KVT_DYING_LINE + " " + died.string() + " " + std::to_string(key) + " " +
+                          KVT_DATEXJ + " --stdio;sync=dct");
+    run(res::kCmdSend);
+    if (!fs::exists(died)) break;  // the run is shorter: every key had its turn
+
+    const Lines status = statusLines();
+    const Lines booked = bookedTransfers();
+    const Lines queued = queuedPayees(transferLines());
+    ASSERT_EQ(appState.connected, 0);
+    ASSERT_EQ(appState.transferCount, static_cast<int>(queued.size()));
+    bool anyQueued = false;
+    for (std::size_t i = 0; i < std::size(transfers); ++i) {
+      const Expected& t = transfers[i];
+      const auto timesBooked = std::count(booked.begin(), booked.end(), t.booked);
+      const bool stillQueued = contains(queued, t.transfer.name);
+      const bool reported = contains(status, std::string("* Überweisung "_cp850) + std::to_string(i + 1) +
+                                                 " nicht bestätigt: Verbindung unterbrochen *"_cp850);
+      ASSERT_LE(timesBooked, 1) << t.booked;
+      ASSERT_TRUE(timesBooked == 1 || stillQueued || reported) << "lost: " << t.booked;
+      ASSERT_FALSE(timesBooked == 1 && stillQueued) << "booked and still queued: " << t.booked;
+      anyQueued = anyQueued || stillQueued;
+    }
+
+    if (anyQueued) {
+      setting("dial.1", "builtin");
+      run(res::kCmdSend);
+      const Lines rebooked = bookedTransfers();
+      for (const Expected& t : transfers) {
+        const auto timesBooked = std::count(rebooked.begin(), rebooked.end(), t.booked);
+        ASSERT_LE(timesBooked, 1) << "booked twice: " << t.booked;
+        if (contains(queued, t.transfer.name)) {
+          ASSERT_EQ(timesBooked, 1) << t.booked;
+        }
+      }
+      ASSERT_TRUE(transferLines().empty());
+    }
+  }
+  EXPECT_GT(key, 200) << "an Express run of three transfers types some hundred keys";
+  EXPECT_EQ(bookedTransfers(), (Lines{kFirstBooked, kSecondBooked, kThirdBooked})) << "the run past the last key";
+}
+
 TEST_F(OnlineStack, AStalledLineEndsTheRunWithEveryTransferQueued) {
   // A service that answers the first page and then nothing: the login's
   // first wait runs into the 15-second timeout.
