@@ -181,6 +181,52 @@ TEST_F(StackTest, AKilledDecoderProgramGivesDecoderLostAndLeavesNothingBehind) {
   EXPECT_EQ(KvtClose(), 0);
 }
 
+// Whether the process is gone or ended (a zombie waits only for its parent).
+bool processEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  return line.substr(line.rfind(')') + 2, 1) == "Z";
+}
+
+// The decoder program killed while a wait is pending on a silent line: the
+// wait ends with the code at once, not at its timeout; every call after it
+// has its code, and neither the decoder program nor the service it started
+// lives on (the service, no longer our descendant, must not be orphaned).
+TEST_F(StackTest, ADecoderProgramKilledDuringAWaitEndsItAndEveryLaterCall) {
+  setDialEntry(2, scriptedHost("silent"));
+  openAndConnect(2);
+  const std::vector<pid_t> stack = descendants();
+  ASSERT_EQ(stack.size(), 2u) << "the decoder program and the service";
+  ASSERT_EQ(KvtWriteText("1"), 0);
+
+  std::thread killer([decoderProgram = stack.front()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(decoderProgram, SIGKILL);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(KvtWaitDCT(120), toCode(ReturnCode::DecoderLost));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "the wait ran into its timeout";
+  killer.join();
+
+  char page[1024] = "unchanged";
+  EXPECT_EQ(KvtReadText(0, 0, 39, 23, page, sizeof page), toCode(ReturnCode::DecoderLost));
+  EXPECT_EQ(KvtWriteText("2"), toCode(ReturnCode::DecoderLost));
+  EXPECT_EQ(KvtWaitDCT(15), toCode(ReturnCode::DecoderLost));
+  EXPECT_NE(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtClose(), 0);
+  EXPECT_EQ(KvtOpen("KAVREL.EXE", "stack_test", 0), 0) << "a new decoder program starts";
+  EXPECT_EQ(KvtClose(), 0);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const pid_t pid : stack) {
+    while (!processEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(processEnded(pid)) << "process " << pid << " lives on";
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -191,13 +237,6 @@ std::size_t openDescriptors(pid_t pid) {
     ++count;
   }
   return count;
-}
-
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  return line.substr(line.rfind(')') + 2, 1) == "Z";  // ended, waiting for its parent
 }
 
 TEST_F(StackTest, NoDescriptorLeaksAndTheDecoderHoldsOnlyItsOwn) {
@@ -238,10 +277,10 @@ TEST_F(StackTest, WhenTheCallingProgramDiesTheDecoderAndServiceEndToo) {
   ASSERT_EQ(stack.size(), 3u) << "program, decoder program, service";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (const pid_t pid : stack) {
-    while (!ended(pid) && std::chrono::steady_clock::now() < deadline) {
+    while (!processEnded(pid) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_TRUE(ended(pid)) << "process " << pid << " outlived the program that used the library";
+    EXPECT_TRUE(processEnded(pid)) << "process " << pid << " outlived the program that used the library";
   }
 }
 
