@@ -19,6 +19,7 @@
 #include "cept/ansi_export.h"
 #include "cept/decoder.h"
 #include "cept/text_export.h"
+#include "kvtdemo/version.h"
 #include "render/gui_application.h"
 #include "render/page_pictures.h"
 
@@ -42,6 +43,7 @@ constexpr std::string_view kUsageText =
     "               / save the page as a PNG picture (480 × 240 pixels per scale)\n"
     "  --scale N    Vergrößerung 1–8 für --png (Vorgabe 1) / scale 1–8 for --png (default 1)\n"
     "  --help       diese Hilfe / this help\n"
+    "  --version    Versionsangabe / version\n"
     "\n"
     "DATEI \"-\" liest die Standardeingabe / FILE \"-\" reads standard input.\n"
     "Exit: 0 ok, 1 Datei nicht lesbar / file unreadable, 2 falscher Aufruf / usage error,\n"
@@ -121,6 +123,9 @@ int main(int argc, char** argv) {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsageText.data(), stdout);
+      return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
+    } else if (arg == "--version") {
+      std::fputs(kvtdemo::versionLine("ceptview").c_str(), stdout);
       return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
     } else if (arg == "--cp850") {
       output = Output::Cp850;

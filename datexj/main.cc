@@ -28,6 +28,7 @@
 #include "datexj/secret.h"
 #include "datexj/session.h"
 #include "datexj/tcp_server.h"
+#include "kvtdemo/version.h"
 
 namespace datexj {
 namespace {
@@ -257,6 +258,7 @@ int main(int argc, char** argv) {
   using Command = datexj::Options::Command;
   switch (options->command) {
     case Command::Help: std::cout << datexj::helpText(); return 0;
+    case Command::Version: std::cout << kvtdemo::versionLine("datexj"); return 0;
     case Command::Stdio: return datexj::runStdio(options.value());
     case Command::Listen: return datexj::runListen(options.value());
     case Command::Ledger: return datexj::runLedger(options.value());

@@ -69,6 +69,9 @@ Result<Options> parseOptions(std::span<const std::string_view> arguments) {
     if (argument == "--help" || argument == "-h") {
       options.command = Options::Command::Help;
       return options;
+    } else if (argument == "--version") {
+      options.command = Options::Command::Version;
+      return options;
     } else if (argument == "--stdio") {
       status = takesNoValue();
       if (status.ok()) status = setCommand(Options::Command::Stdio);
@@ -148,6 +151,8 @@ Aufruf:
         abgelehnt: die Anmeldung erkennt ein Konto, sobald es getippt ist.
   datexj --help
         Diese Hilfe.
+  datexj --version
+        Die Versionsangabe.
 
 Dateien:
   Hauptbuch   --ledger PFAD, sonst $XDG_DATA_HOME/kvtdemo/ledger.sqlite

@@ -1,15 +1,36 @@
 #include "kvt/decoder_settings.h"
 
+#include <cstdlib>
 #include <memory>
+#include <system_error>
 
 #include "cept/cp850.h"
+#include "kvt/install_dirs.h"
 #include "settings/store.h"
+#include "settings/store_paths.h"
 
 namespace kvt {
 namespace {
 
+// The shipped defaults are looked for beside the running program. A program
+// of its own that links the installed library may live anywhere, so then the
+// defaults of the installation the library belongs to are taken.
+void useInstalledDefaults(settings::StorePaths& paths) {
+  const char* chosen = std::getenv("KVT_DEFAULTS");
+  std::error_code ignored;
+  if ((chosen != nullptr && *chosen != '\0') || std::filesystem::exists(paths.defaultsFile, ignored)) return;
+  if (const std::filesystem::path decoder = decoderInstallDir(); !decoder.empty()) {
+    paths.defaultsFile = sharedDataDir(decoder) / "defaults.ini";
+  }
+}
+
 bool openStore(std::unique_ptr<settings::Store>& store, SettingsError* error) {
-  const settings::Status status = settings::Store::open(store);
+  settings::StorePaths paths;
+  settings::Status status = settings::defaultStorePaths(paths);
+  if (status.ok()) {
+    useInstalledDefaults(paths);
+    status = settings::Store::open(paths, store);
+  }
   if (status.ok()) return true;
   if (error) error->message = cept::cp850::toUtf8(status.message());
   return false;

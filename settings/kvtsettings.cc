@@ -15,6 +15,7 @@
 
 #include "cept/cp850.h"
 #include "cept/cp850_literal.h"
+#include "kvtdemo/version.h"
 #include "settings/message_text.h"
 #include "settings/pin_input.h"
 #include "settings/setting_name.h"
@@ -47,6 +48,7 @@ constexpr const char* kHelp =
     "                     abgefragt (aus einer Pipe: zwei Zeilen)\n"
     "  unset NAME         Laufwerk, Wahleintrag oder Profileintrag entfernen\n"
     "  --help             diese Hilfe\n"
+    "  --version          Versionsangabe\n"
     "\n"
     "Einstellungen:\n"
     "  loginAccount, confirmAccount  Kontonummer, 1 bis 10 Ziffern\n"
@@ -205,6 +207,10 @@ int run(const std::vector<std::string_view>& args) {
   const std::string_view command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     print(stdout, kHelp);
+    return kOk;
+  }
+  if (command == "--version") {
+    print(stdout, kvtdemo::versionLine("kvtsettings"));
     return kOk;
   }
   const std::size_t expected = command == "show"      ? 1

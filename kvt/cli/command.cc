@@ -71,6 +71,10 @@ std::optional<Command> parseCommand(const std::vector<std::string>& arguments, s
       command.help = true;
       return command;
     }
+    if (arg == "--version") {
+      command.version = true;
+      return command;
+    }
     if (arg == "--text" || arg == "--ansi" || arg == "--cp850") {
       (arg == "--ansi" ? command.ansi : command.text) = true;
       if (arg == "--cp850") command.cp850 = true;

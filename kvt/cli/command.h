@@ -24,6 +24,7 @@ struct Step {
 
 struct Command {
   bool help = false;
+  bool version = false;
   unsigned short entry = 1;
   std::string host;                // "tcp:HOST:PORT"; empty: the dial entry
   std::string decoder = "KAVREL.EXE";

@@ -12,6 +12,7 @@
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 #include "kvt/cli/command.h"
+#include "kvtdemo/version.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ constexpr const char* kHelp =
     "  --wait S         Wartezeit je ^ in Sekunden (Vorgabe 15) / seconds per ^ (default 15)\n"
     "  --decoder PFAD   Decoder-Programm (Vorgabe KAVREL.EXE) / decoder program (default KAVREL.EXE)\n"
     "  --help           diese Hilfe / this help\n"
+    "  --version        Versionsangabe / version\n"
     "\n"
     "Exit: 0 ok, 1 Decoder nicht geöffnet / decoder not opened, 2 falscher Aufruf / usage,\n"
     "      3 keine Verbindung / no connection, 4 Taste oder Warten fehlgeschlagen / key or wait failed,\n"
@@ -158,8 +160,8 @@ int main(int argc, char** argv) {
     std::fputs("(kvt --help zeigt die Aufrufform / shows the usage)\n", stderr);
     return kUsage;
   }
-  if (command->help) {
-    std::fputs(kHelp, stdout);
+  if (command->help || command->version) {
+    std::fputs(command->help ? kHelp : kvtdemo::versionLine("kvt").c_str(), stdout);
     return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
   }
   Session session(*command);

@@ -21,6 +21,7 @@
 #include "kvt/kavrel/picture_writer.h"
 #include "kvt/kavrel/session_log.h"
 #include "kvt/kavrel/window_main.h"
+#include "kvtdemo/version.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::puts("kavrel " KVT_VERSION);
+      std::fputs(kvtdemo::versionLine("kavrel").c_str(), stdout);
       return 0;
     }
     if (arg == "--headless") {
