@@ -431,6 +431,18 @@ TEST_F(OnlineStack, TheServiceKilledAtAnyKeyLosesNoTransferAndBooksNoneTwice) {
   EXPECT_EQ(bookedTransfers(), (Lines{kFirstBooked, kSecondBooked, kThirdBooked})) << "the run past the last key";
 }
 
+TEST_F(OnlineStack, AnExpressRunOverASlowLineWithTheRealPausesIsBooked) {
+  os2::testing::setTimeScale(1.0);
+  setting("dial.1", std::string("exec:") + KVT_DATEXJ + " --stdio --baud 1200;sync=dct");
+  queue(kSecond);
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(),
+            joined({{"* Start Express-Senden *"}, blockOf(1, kSecond), {"* Stop Express-Senden *"}, kHangUpLines}));
+  EXPECT_EQ(bookedTransfers(), Lines{kSecondBooked});
+  EXPECT_EQ(protocolWithoutTimes(readFile("KVTPROTOK.LST")), protocolBlock(kSecond));
+  EXPECT_EQ(appState.transferCount, 0);
+}
+
 TEST_F(OnlineStack, AStalledLineEndsTheRunWithEveryTransferQueued) {
   // A service that answers the first page and then nothing: the login's
   // first wait runs into the 15-second timeout.
