@@ -73,7 +73,17 @@ Result<int> formatVersion(sqlite3* db, std::string_view path) {
   if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK ||
       sqlite3_step(statement) != SQLITE_ROW) {
     sqlite3_finalize(statement);
-    return ledgerError("Die Datei ist keine lesbare Datenbank", path, db);
+    // A full disk or a lost mount is no reason to call the file foreign.
+    switch (sqlite3_errcode(db)) {
+      case SQLITE_IOERR:
+      case SQLITE_FULL:
+      case SQLITE_CANTOPEN:
+      case SQLITE_READONLY:
+      case SQLITE_BUSY:
+        return ledgerError("Auf die Datei kann nicht zugegriffen werden", path, db);
+      default:
+        return ledgerError("Die Datei ist keine lesbare Datenbank", path, db);
+    }
   }
   const int version = sqlite3_column_int(statement, 0);
   sqlite3_finalize(statement);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include "cept/cp850_literal.h"
@@ -84,6 +87,37 @@ TEST_F(StdioFixture, WindowProgramBooksSeveralTransfersAtModemSpeedToo) {
   EXPECT_EQ(booked[0].amountPf, 3);
   EXPECT_EQ(booked[1].purpose2, "mit Ümlaut");
   EXPECT_EQ(booked[1].amountDm, 0);
+}
+
+// A service that finds no room to write its ledger does not answer the
+// call: it says why and the bookings made before stay as they were.
+TEST_F(StdioFixture, AFullDiskKeepsTheServiceFromStartingAndTheLedgerIntact) {
+  {
+    auto client = dial();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(test::playConsoleProgram(*client, nullptr).ok());
+    EXPECT_EQ(client->hangUp(), 0);
+  }
+  ASSERT_EQ(entries().size(), 1u);
+  const auto before = std::filesystem::file_size(ledger);
+
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ::setrlimit(RLIMIT_FSIZE, &none);
+  const test::ProgramRun run = runDatexj({"--stdio", "--ledger", ledger}, environment, "*");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_NE(run.err.find("Auf die Datei kann nicht zugegriffen werden"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "") << "no page for a caller the service cannot serve";
+  const auto booked = entries();
+  ASSERT_EQ(booked.size(), 1u);
+  EXPECT_EQ(booked[0].payeeName, "Hans Meierhof");
+  EXPECT_EQ(std::filesystem::file_size(ledger), before);
 }
 
 TEST_F(StdioFixture, ALineDroppedBeforeTheConfirmingKeyBooksNothing) {
