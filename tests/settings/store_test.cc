@@ -1,11 +1,15 @@
 #include "settings/store.h"
 
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +194,30 @@ TEST_F(StoreTest, RefusedChangesLeaveTheFileAlone) {
   EXPECT_EQ(store->unset("loginAccount").code(), Status::Code::WrongKind);
   EXPECT_EQ(readFile(paths_.settingsFile), before);
   EXPECT_EQ(pinOf(*store, "loginPin"), "60817");
+}
+
+TEST_F(StoreTest, AFullDiskRefusesTheChangeAndKeepsTheStore) {
+  auto store = open();
+  const std::string before = readFile(paths_.settingsFile);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const Status value = store->set("dial.2", "tcp:127.0.0.1:2000");
+  const Status pin = store->setPin("loginPin", "12345");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+
+  for (const Status& status : {value, pin}) {
+    EXPECT_EQ(status.code(), Status::Code::IoError);
+    EXPECT_NE(status.message().find(paths_.settingsFile.string()), std::string::npos) << status.message();
+  }
+  EXPECT_EQ(readFile(paths_.settingsFile), before);
+  EXPECT_EQ(pinOf(*open(), "loginPin"), "60817");
+  EXPECT_EQ(std::distance(fs::directory_iterator(paths_.settingsFile.parent_path()), fs::directory_iterator()), 2)
+      << "no temporary file is left";
 }
 
 TEST_F(StoreTest, PinNeedsRoomForItsTerminator) {
