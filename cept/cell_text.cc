@@ -8,28 +8,6 @@ namespace {
 
 constexpr char32_t kShade = U'\u2592';  // graphics without a close Unicode form
 
-// Spacing forms of the G2 diacritics 40–4F, for an accent drawn alone.
-char32_t spacingAccent(std::uint8_t diacritic) {
-  switch (diacritic) {
-    case 0x40: return U'\u0385';
-    case 0x41: return U'`';
-    case 0x42: return U'\u00B4';
-    case 0x43: return U'^';
-    case 0x44: return U'~';
-    case 0x45: return U'\u00AF';
-    case 0x46: return U'\u02D8';
-    case 0x47: return U'\u02D9';
-    case 0x48:
-    case 0x49: return U'\u00A8';
-    case 0x4A: return U'\u02DA';
-    case 0x4B: return U'\u00B8';
-    case 0x4D: return U'\u02DD';
-    case 0x4E: return U'\u02DB';
-    case 0x4F: return U'\u02C7';
-    default: return U' ';
-  }
-}
-
 // Six blocks as bits: 1 top left, 2 top right, 4 middle left, 8 middle right,
 // 16 bottom left, 32 bottom right.
 char32_t sextant(unsigned blocks) {
@@ -120,7 +98,7 @@ void appendCellUtf8(std::string& out, const Screen& screen, int row, int column)
       break;
     }
     case CharacterSet::Supplementary:
-      character = g2::isDiacritic(glyph.code) ? spacingAccent(glyph.code) : g2::symbolToUnicode(glyph.code);
+      character = g2::isDiacritic(glyph.code) ? g2::spacingAccent(glyph.code) : g2::symbolToUnicode(glyph.code);
       break;
     case CharacterSet::Mosaic:
       character = mosaic(glyph.code);

@@ -122,4 +122,25 @@ std::optional<Supplementary> fromCp850(std::uint8_t byte) {
   return std::nullopt;
 }
 
+char32_t spacingAccent(std::uint8_t diacritic) {
+  switch (diacritic) {
+    case 0x40: return U'\u0385';
+    case 0x41: return U'`';
+    case 0x42: return U'\u00B4';
+    case 0x43: return U'^';
+    case 0x44: return U'~';
+    case 0x45: return U'\u00AF';
+    case 0x46: return U'\u02D8';
+    case 0x47: return U'\u02D9';
+    case 0x48:
+    case 0x49: return U'\u00A8';
+    case 0x4A: return U'\u02DA';
+    case 0x4B: return U'\u00B8';
+    case 0x4D: return U'\u02DD';
+    case 0x4E: return U'\u02DB';
+    case 0x4F: return U'\u02C7';
+    default: return U' ';
+  }
+}
+
 }  // namespace cept::g2

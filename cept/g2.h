@@ -25,6 +25,9 @@ char32_t symbolToUnicode(std::uint8_t code);
 // Unicode combining mark of a diacritic (0 for the lone mark 40).
 char32_t diacriticToCombining(std::uint8_t diacritic);
 
+// Spacing form of a diacritic, for an accent drawn alone; U+0020 for none.
+char32_t spacingAccent(std::uint8_t diacritic);
+
 // CP850 byte of diacritic + base letter. With no composed CP850 letter, the
 // base letter alone (a composed letter always exports as a letter).
 std::uint8_t composeToCp850(std::uint8_t diacritic, std::uint8_t base);

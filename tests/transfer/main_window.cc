@@ -92,6 +92,17 @@ void MainWindowTest::queueTransfers(int n) {
   }
 }
 
+void MainWindowTest::queue(const Transfer& transfer) {
+  TransferRecord& record = workspace.record;
+  copyText(record.name, sizeof record.name, transfer.name);
+  copyText(record.account, sizeof record.account, transfer.account);
+  copyText(record.amountDM, sizeof record.amountDM, transfer.amountDM);
+  copyText(record.amountPf, sizeof record.amountPf, transfer.amountPf);
+  copyText(record.purpose1, sizeof record.purpose1, transfer.purpose1);
+  copyText(record.purpose2, sizeof record.purpose2, transfer.purpose2);
+  appendTransfer();
+}
+
 std::vector<std::string> MainWindowTest::lines(HWND list) {
   std::vector<std::string> result;
   const ULONG count = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));

@@ -11,6 +11,11 @@
 
 namespace uebpm::test {
 
+// One transfer order as typed into the entry dialog (CP850 texts).
+struct Transfer {
+  std::string name, account, amountDM, amountPf, purpose1, purpose2;
+};
+
 // Each test runs in a scratch directory of its own, where the program's
 // files land.
 class MainWindowTest : public ::testing::Test {
@@ -25,6 +30,8 @@ class MainWindowTest : public ::testing::Test {
   static void command(USHORT id);
   // Queues n transfers through the record, as the entry dialog would.
   static void queueTransfers(int n);
+  // Queues this transfer through the record, as the entry dialog would.
+  static void queue(const Transfer& transfer);
   static std::vector<std::string> lines(HWND list);
   static std::vector<std::string> transferLines();
   static std::vector<std::string> statusLines();

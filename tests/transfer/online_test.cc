@@ -54,10 +54,6 @@ namespace fake = fake_decoder;
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-struct Transfer {
-  std::string name, account, amountDM, amountPf, purpose1, purpose2;
-};
-
 const Transfer kFirst{"Hans Meierhof", "507293", "100", "5", "Rnr.: 123/95", "vom : 12.01.95"};
 const Transfer kSecond{"A#B*C^D", "1234567890", "7", "", "Zweck", ""};
 const Transfer kThird{"Jörg Weiß"_cp850, "4711", "12", "50", "Miete", "März"_cp850};
@@ -165,16 +161,6 @@ class Online : public MainWindowTest {
     fake::reset();
   }
 
-  static void queue(const Transfer& t) {
-    TransferRecord& record = workspace.record;
-    copyText(record.name, sizeof record.name, t.name);
-    copyText(record.account, sizeof record.account, t.account);
-    copyText(record.amountDM, sizeof record.amountDM, t.amountDM);
-    copyText(record.amountPf, sizeof record.amountPf, t.amountPf);
-    copyText(record.purpose1, sizeof record.purpose1, t.purpose1);
-    copyText(record.purpose2, sizeof record.purpose2, t.purpose2);
-    appendTransfer();
-  }
   static void queueThree() {
     queue(kFirst);
     queue(kSecond);
