@@ -5,40 +5,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cept/decoder.h"
 #include "render/glyph_source.h"
 #include "render/image.h"
 #include "render/render_options.h"
+#include "tests/cept/cept_test_support.h"
 
 namespace render::testing {
 
-// "1f 41 41" → the bytes 1F 41 41.
-inline std::string hex(std::string_view text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    bytes.push_back(static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    i += 2;
-  }
-  return bytes;
-}
-
-inline std::filesystem::path fixtureDir() { return KVT_FIXTURE_DIR; }
-inline std::filesystem::path dataDir() { return KVT_TEST_DATA_DIR; }
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using cept::testing::dataDir;
+using cept::testing::fixtureDir;
+using cept::testing::hex;
+using cept::testing::readFile;
 
 inline std::vector<std::string> fixtureNames() {
   std::vector<std::string> names;
