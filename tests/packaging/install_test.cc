@@ -107,6 +107,7 @@ TEST_F(InstalledProduct, EveryFileIsInItsPlace) {
   EXPECT_NE(readFile(include / "kvt_extensions.h").find("KvtConnectHost"), std::string::npos);
 
   const fs::path share = root() / KVT_INSTALL_DATADIR;
+  EXPECT_NE(readFile(root() / KVT_INSTALL_DOCDIR / "README.md").find("## User guide"), std::string::npos);
   EXPECT_NE(readFile(share / "kvtdemo" / "defaults.ini").find("loginAccount"), std::string::npos);
   EXPECT_NE(readFile(share / "kvtdemo" / "datexj-accounts.txt").find("account 9999999"), std::string::npos);
   for (const char* entry : {"kvtdemo-uebpm", "kvtdemo-kavrel"}) {
