@@ -40,6 +40,22 @@ std::optional<std::string> fromUtf8(std::string_view utf8) {
   return out;
 }
 
+std::string fromUtf8Lossy(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const auto codePoint = decodeUtf8(utf8, pos);
+    if (!codePoint) {
+      ++pos;
+      out.push_back('?');
+      continue;
+    }
+    const auto byte = fromUnicode(*codePoint);
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
+  }
+  return out;
+}
+
 bool representable(std::string_view utf8) { return fromUtf8(utf8).has_value(); }
 
 }  // namespace cept::cp850

@@ -91,6 +91,10 @@ std::string toUtf8(std::string_view cp850);
 // character that code page 850 cannot represent: nothing is silently replaced.
 std::optional<std::string> fromUtf8(std::string_view utf8);
 
+// UTF-8 to CP850 for display (paths, system messages): every character or
+// broken byte that code page 850 cannot carry becomes '?'.
+std::string fromUtf8Lossy(std::string_view utf8);
+
 // True when every character of the UTF-8 text has a CP850 byte.
 bool representable(std::string_view utf8);
 

@@ -10,21 +10,7 @@ namespace settings {
 
 using namespace cept::literals;
 
-std::string displayText(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const auto codePoint = cept::cp850::decodeUtf8(utf8, pos);
-    if (!codePoint) {
-      ++pos;
-      out.push_back('?');
-      continue;
-    }
-    const auto byte = cept::cp850::fromUnicode(*codePoint);
-    out.push_back(byte ? static_cast<char>(*byte) : '?');
-  }
-  return out;
-}
+std::string displayText(std::string_view utf8) { return cept::cp850::fromUtf8Lossy(utf8); }
 
 std::string displayPath(const std::filesystem::path& path) { return displayText(path.native()); }
 

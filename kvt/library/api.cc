@@ -243,21 +243,7 @@ class Library {
 
   // Details come as UTF-8 (paths, system messages); the texts of the
   // interface are CP850, with '?' for what CP850 lacks.
-  static std::string toCp850(const std::string& utf8) {
-    if (auto converted = cept::cp850::fromUtf8(utf8)) return *converted;
-    std::string out;
-    for (std::size_t pos = 0; pos < utf8.size();) {
-      const auto codePoint = cept::cp850::decodeUtf8(utf8, pos);
-      if (!codePoint) {
-        ++pos;
-        out.push_back('?');
-        continue;
-      }
-      const auto byte = cept::cp850::fromUnicode(*codePoint);
-      out.push_back(byte ? static_cast<char>(*byte) : '?');
-    }
-    return out;
-  }
+  static std::string toCp850(const std::string& utf8) { return cept::cp850::fromUtf8Lossy(utf8); }
 
   std::mutex mutex_;
   bool initialized_ = false;
