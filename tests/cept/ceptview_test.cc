@@ -1,5 +1,7 @@
 // The ceptview tool, run as a program.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -23,7 +25,9 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Runs ceptview with fixed arguments (no outside input reaches the shell).
 Outcome ceptview(const std::string& arguments) {
-  const std::filesystem::path errFile = std::filesystem::temp_directory_path() / "ceptview_test.err";
+  // One file per test process: ctest runs the cases side by side.
+  const std::filesystem::path errFile =
+      std::filesystem::temp_directory_path() / ("ceptview_test." + std::to_string(::getpid()) + ".err");
   const std::string command = quoted(CEPTVIEW_PATH) + " " + arguments + " 2>" + quoted(errFile.string());
   Outcome run;
   FILE* pipe = popen(command.c_str(), "r");
