@@ -362,6 +362,9 @@ bool contains(const Lines& lines, const std::string& line) {
 // once, or still queued, or reported as not confirmed; sending the queue
 // again books what was queued and nothing twice.
 TEST_F(OnlineStack, TheServiceKilledAtAnyKeyLosesNoTransferAndBooksNoneTwice) {
+#ifdef KVT_SANITIZED_BUILD
+  GTEST_SKIP() << "some hundred runs of the whole stack: left to the normal build";
+#endif
   const fs::path died = home_ / "died";
   const fs::path serviceData = home_ / "data" / "kvtdemo";
   struct Expected {
