@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -15,6 +14,7 @@
 #include "datexj/ledger.h"
 #include "datexj/testing/key_client.h"
 #include "test_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace datexj {
 namespace {
@@ -101,15 +101,11 @@ TEST_F(StdioFixture, AFullDiskKeepsTheServiceFromStartingAndTheLedgerIntact) {
   ASSERT_EQ(entries().size(), 1u);
   const auto before = std::filesystem::file_size(ledger);
 
-  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit none = saved;
-  none.rlim_cur = 0;
-  ::setrlimit(RLIMIT_FSIZE, &none);
-  const test::ProgramRun run = runDatexj({"--stdio", "--ledger", ledger}, environment, "*");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedSignal);
+  test::ProgramRun run;
+  {
+    const testing_support::FileSizeLimit fullDisk(0);
+    run = runDatexj({"--stdio", "--ledger", ledger}, environment, "*");
+  }
 
   EXPECT_EQ(run.exitCode, 5);
   EXPECT_NE(run.err.find("Auf die Datei kann nicht zugegriffen werden"), std::string::npos) << run.err;

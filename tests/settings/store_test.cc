@@ -1,13 +1,11 @@
 #include "settings/store.h"
 
 #include <sodium.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "settings/paths.h"
 #include "tests/settings/temp_dir.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -199,16 +198,13 @@ TEST_F(StoreTest, RefusedChangesLeaveTheFileAlone) {
 TEST_F(StoreTest, AFullDiskRefusesTheChangeAndKeepsTheStore) {
   auto store = open();
   const std::string before = readFile(paths_.settingsFile);
-  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 16;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  const Status value = store->set("dial.2", "tcp:127.0.0.1:2000");
-  const Status pin = store->setPin("loginPin", "12345");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedSignal);
+  Status value;
+  Status pin;
+  {
+    const testing_support::FileSizeLimit fullDisk(16);
+    value = store->set("dial.2", "tcp:127.0.0.1:2000");
+    pin = store->setPin("loginPin", "12345");
+  }
 
   for (const Status& status : {value, pin}) {
     EXPECT_EQ(status.code(), Status::Code::IoError);

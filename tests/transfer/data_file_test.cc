@@ -3,13 +3,11 @@
 // and named, a transfer the file cannot hold is not saved, and a save that
 // cannot finish keeps the old file.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +26,7 @@
 #include "transfer/res/ids.h"
 #include "transfer/transfer_list.h"
 #include "transfer/workspace.h"
+#include "tests/support/file_size_limit.h"
 
 namespace uebpm::test {
 namespace {
@@ -317,14 +316,10 @@ TEST_F(DataFile, ASaveThatCannotBeWrittenKeepsTheOldFile) {
   ::chmod(".", 0777);
 
   // A full disk: the write itself fails.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  command(res::kCmdSave);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    const testing_support::FileSizeLimit fullDisk(64);
+    command(res::kCmdSave);
+  }
 
   // A pipe under the name would never take the save.
   fs::rename(kFile, "alt.lst");

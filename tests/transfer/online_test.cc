@@ -3,7 +3,6 @@
 // file, the line lost in mid-run, faults inside a run, the commands held
 // while workers are at work and the program's end during a run.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +41,7 @@
 #include "transfer/res/ids.h"
 #include "transfer/transfer_list.h"
 #include "transfer/workspace.h"
+#include "tests/support/file_size_limit.h"
 
 namespace uebpm::test {
 namespace {
@@ -556,14 +555,10 @@ TEST_F(Online, AProtocolThatFailsInMidRunIsReportedOnceAndClosed) {
     ASSERT_TRUE(settings::Store::open(store).ok());
   }
   // A full disk: the first block does not fit.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 200;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  run(res::kCmdSend);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    const testing_support::FileSizeLimit fullDisk(200);
+    run(res::kCmdSend);
+  }
 
   EXPECT_EQ(statusLines(),
             joined({{"* Beginn Überweisung-Senden *"_cp850}, blockOf(1, kFirst),
