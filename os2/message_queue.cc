@@ -28,6 +28,10 @@ class QueuePump : public QObject {
   explicit QueuePump(MessageQueue& queue) : queue_(queue) {}
 
   bool event(QEvent* event) override {
+    // A wake event is made by a posting thread under the queue's lock and
+    // travels through Qt's own queue, whose locking the thread checker does
+    // not see: taking the lock here makes the hand-over visible to it.
+    queue_.synchronizeWithPosters();
     if (event->type() != wakeEventType()) return QObject::event(event);
     queue_.onWake();
     return true;
@@ -105,6 +109,8 @@ bool MessageQueue::hasWaiting() {
   std::lock_guard lock(mutex_);
   return !requests_.empty();
 }
+
+void MessageQueue::synchronizeWithPosters() { std::lock_guard lock(mutex_); }
 
 void MessageQueue::onWake() {
   {

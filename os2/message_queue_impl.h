@@ -76,6 +76,7 @@ class MessageQueue {
   bool take(Request& request);
   void deliver(Request& request);
   void onWake();
+  void synchronizeWithPosters();
   void wakeLocked();
 
   const std::thread::id owner_;
