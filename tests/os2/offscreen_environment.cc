@@ -71,3 +71,9 @@ class OffscreenEnvironment : public ::testing::Environment {
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, which Qt's offscreen windows ask about the system's fonts,
+// keeps a few hundred bytes it never frees; they are not the tests' leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
