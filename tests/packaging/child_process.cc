@@ -17,17 +17,17 @@ extern char** environ;
 namespace packaging_test {
 namespace {
 
-std::vector<std::string> environmentFor(const ChildSpec& spec) {
+std::vector<std::string> environmentFor(const ChildCommand& command) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::string_view name = text.substr(0, text.find('='));
     const auto replaced = [&](std::string_view other) { return other == name; };
-    if (std::any_of(spec.unset.begin(), spec.unset.end(), replaced)) continue;
-    if (std::any_of(spec.set.begin(), spec.set.end(), [&](const auto& pair) { return replaced(pair.first); })) continue;
+    if (std::any_of(command.unset.begin(), command.unset.end(), replaced)) continue;
+    if (std::any_of(command.set.begin(), command.set.end(), [&](const auto& pair) { return replaced(pair.first); })) continue;
     result.emplace_back(text);
   }
-  for (const auto& [name, value] : spec.set) result.push_back(name + "=" + value);
+  for (const auto& [name, value] : command.set) result.push_back(name + "=" + value);
   return result;
 }
 
@@ -45,12 +45,12 @@ void closeIfOpen(int& fd) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const ChildSpec& spec) {
-  std::vector<std::string> arguments = spec.arguments;
-  std::vector<std::string> environment = environmentFor(spec);
+ChildProcess::ChildProcess(const ChildCommand& command) {
+  std::vector<std::string> arguments = command.arguments;
+  std::vector<std::string> environment = environmentFor(command);
   const std::vector<char*> argv = pointersTo(arguments);
   const std::vector<char*> envp = pointersTo(environment);
-  const std::string directory = spec.directory.string();
+  const std::string directory = command.directory.string();
 
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return;
@@ -148,8 +148,8 @@ ChildResult ChildProcess::finish(Deadline deadline) {
   return result_;
 }
 
-ChildResult run(const ChildSpec& spec, std::chrono::seconds timeout) {
-  ChildProcess child(spec);
+ChildResult run(const ChildCommand& command, std::chrono::seconds timeout) {
+  ChildProcess child(command);
   if (!child.started()) return {};
   return child.finish(std::chrono::steady_clock::now() + timeout);
 }

@@ -14,7 +14,7 @@
 
 namespace packaging_test {
 
-struct ChildSpec {
+struct ChildCommand {
   std::vector<std::string> arguments;  // [0] is the program's path
   std::filesystem::path directory;     // empty: the test's own
   std::vector<std::string> unset;      // names taken out of the test's environment
@@ -32,7 +32,7 @@ class ChildProcess {
  public:
   using Deadline = std::chrono::steady_clock::time_point;
 
-  explicit ChildProcess(const ChildSpec& spec);
+  explicit ChildProcess(const ChildCommand& command);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -59,7 +59,7 @@ class ChildProcess {
 };
 
 // Runs a program to its end with empty standard input.
-ChildResult run(const ChildSpec& spec, std::chrono::seconds timeout = std::chrono::seconds(60));
+ChildResult run(const ChildCommand& command, std::chrono::seconds timeout = std::chrono::seconds(60));
 
 // The processes whose parent is `parent`.
 std::vector<pid_t> childrenOf(pid_t parent);

@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using packaging_test::ChildSpec;
+using packaging_test::ChildCommand;
 
 struct Tool {
   const char* name;
@@ -38,14 +38,14 @@ class ToolOptions : public ::testing::TestWithParam<Tool> {
   void TearDown() override { fs::remove_all(scratch_); }
 
   packaging_test::ChildResult ask(const char* option) {
-    ChildSpec spec;
-    spec.arguments = {GetParam().path, option};
-    spec.directory = scratch_;
-    spec.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KVT_DEFAULTS"};
-    spec.set = {{"HOME", (scratch_ / "home").string()},
+    ChildCommand command;
+    command.arguments = {GetParam().path, option};
+    command.directory = scratch_;
+    command.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KVT_DEFAULTS"};
+    command.set = {{"HOME", (scratch_ / "home").string()},
                 {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
                 {"XDG_DATA_HOME", (scratch_ / "data").string()}};
-    return packaging_test::run(spec);
+    return packaging_test::run(command);
   }
 
   fs::path scratch_;

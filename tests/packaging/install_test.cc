@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cept::literals;
 using packaging_test::ChildProcess;
-using packaging_test::ChildSpec;
+using packaging_test::ChildCommand;
 using Clock = std::chrono::steady_clock;
 
 std::string readFile(const fs::path& file) {
@@ -52,7 +52,7 @@ class InstalledProduct : public ::testing::Test {
     scratch_ = new fs::path(fs::temp_directory_path() / ("kvt-install-" + std::to_string(::getpid())));
     fs::remove_all(*scratch_);
     fs::create_directories(*scratch_ / "work");
-    ChildSpec install;
+    ChildCommand install;
     install.arguments = {KVT_CMAKE, "--install", KVT_BUILD_DIR, "--prefix", root().string()};
     installed_ = new packaging_test::ChildResult(packaging_test::run(install, std::chrono::seconds(240)));
   }
@@ -67,17 +67,17 @@ class InstalledProduct : public ::testing::Test {
 
   // The user's side: own settings and data, no display, a search path
   // without the build tree.
-  static ChildSpec userRun(std::vector<std::string> arguments) {
-    ChildSpec spec;
-    spec.arguments = std::move(arguments);
-    spec.directory = *scratch_ / "work";
-    spec.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KVT_DEFAULTS", "KVT_DECODER_LOG",
+  static ChildCommand userRun(std::vector<std::string> arguments) {
+    ChildCommand command;
+    command.arguments = std::move(arguments);
+    command.directory = *scratch_ / "work";
+    command.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KVT_DEFAULTS", "KVT_DECODER_LOG",
                   "KVT_CONSOLE_CP", "LD_LIBRARY_PATH"};
-    spec.set = {{"HOME", (*scratch_ / "home").string()},
+    command.set = {{"HOME", (*scratch_ / "home").string()},
                 {"XDG_CONFIG_HOME", (*scratch_ / "config").string()},
                 {"XDG_DATA_HOME", (*scratch_ / "data").string()},
                 {"PATH", "/usr/bin:/bin"}};
-    return spec;
+    return command;
   }
 
   static fs::path* scratch_;
@@ -169,7 +169,7 @@ TEST_F(InstalledProduct, TheConsoleDemoBooksOneTransferFromTheInstalledPaths) {
 // one's own, kept outside the installation: it opens the decoder by its OS/2
 // path and dials with a user's settings made on first use.
 TEST_F(InstalledProduct, AProgramOfItsOwnBuildsAgainstTheInstalledLibraryAndDials) {
-  ChildSpec query;
+  ChildCommand query;
   query.arguments = {KVT_PKG_CONFIG, "--define-variable=prefix=" + root().string(), "--cflags", "--libs", "kvtapi"};
   query.set = {{"PKG_CONFIG_PATH", (root() / KVT_INSTALL_LIBDIR / "pkgconfig").string()}};
   const auto flags = packaging_test::run(query);
@@ -177,7 +177,7 @@ TEST_F(InstalledProduct, AProgramOfItsOwnBuildsAgainstTheInstalledLibraryAndDial
 
   const fs::path program = *scratch_ / "elsewhere" / "consumer";
   fs::create_directories(program.parent_path());
-  ChildSpec compile;
+  ChildCommand compile;
   compile.arguments = {KVT_C_COMPILER, KVT_TEST_DATA_DIR "/consumer.c", "-o", program.string(),
                        "-Wl,-rpath," + (root() / KVT_INSTALL_LIBDIR).string()};
   std::istringstream words(flags.out);
@@ -188,11 +188,11 @@ TEST_F(InstalledProduct, AProgramOfItsOwnBuildsAgainstTheInstalledLibraryAndDial
   const auto compiled = packaging_test::run(compile);
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
 
-  ChildSpec spec = userRun({program.string()});
-  for (auto& [name, value] : spec.set) {
+  ChildCommand command = userRun({program.string()});
+  for (auto& [name, value] : command.set) {
     if (name == "XDG_CONFIG_HOME") value = (*scratch_ / "own-config").string();
   }
-  const auto result = packaging_test::run(spec, std::chrono::seconds(60));
+  const auto result = packaging_test::run(command, std::chrono::seconds(60));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("KvtConnect 0\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.out.size(), 24u * 40u + 23u + 1u) << "the page's text and the line feed of puts";

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "cept/cp850_literal.h"
@@ -134,6 +136,23 @@ void MainWindowTest::waitForWorkers() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+std::vector<std::string> blockOf(int number, const Transfer& transfer) {
+  return {std::string("--- Überweisung : "_cp850) + std::to_string(number) + " ---------",
+          transfer.name, "50040000", transfer.account, transfer.amountDM, transfer.amountPf, transfer.purpose1,
+          transfer.purpose2};
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace uebpm::test

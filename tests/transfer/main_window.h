@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ class MainWindowTest : public ::testing::Test {
   // Handles the window's requests until every worker thread has ended.
   static void waitForWorkers();
 };
+
+// The eight status or list lines of transfer `number`, as the send run
+// shows them.
+std::vector<std::string> blockOf(int number, const Transfer& transfer);
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts);
+std::string readFile(const std::filesystem::path& path);
 
 // Zero state: no window, no transfers, offline.
 void resetAppState();

@@ -65,22 +65,6 @@ const std::string kFirstBooked = ledgerFields("Hans Meierhof", kFirst, "Rnr.: 12
 const std::string kSecondBooked = ledgerFields("Jörg Weiß-Müller", kSecond, "Miete für März", "Grüße");
 const std::string kThirdBooked = ledgerFields("Erika Mustermann", kThird, "Spende", "");
 
-Lines blockOf(int number, const Transfer& t) {
-  return {std::string("--- Überweisung : "_cp850) + std::to_string(number) + " ---------",
-          t.name, "50040000", t.account, t.amountDM, t.amountPf, t.purpose1, t.purpose2};
-}
-
-Lines joined(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string libraryText(ReturnCode code) { return testing_support::errorText(toCode(code)); }
 
 // The payee to purpose fields of each booked transfer: columns 5 to 11 of

@@ -71,22 +71,6 @@ std::string keysOf(const Transfer& t) {
          "#^#^#^9999999^60817^#^";
 }
 
-Lines blockOf(int number, const Transfer& t) {
-  return {std::string("--- Überweisung : "_cp850) + std::to_string(number) + " ---------",
-          t.name, "50040000", t.account, t.amountDM, t.amountPf, t.purpose1, t.purpose2};
-}
-
-Lines joined(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 Lines protocolLines() {
   Lines lines;
   std::string text = readFile("KVTPROTOK.LST");
