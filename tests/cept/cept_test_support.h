@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,10 @@ inline std::string hex(std::string_view text) {
 inline std::filesystem::path fixtureDir() { return KVT_FIXTURE_DIR; }
 inline std::filesystem::path dataDir() { return KVT_TEST_DATA_DIR; }
 
+// A file a test needs and cannot read fails that test (never an empty page).
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("test data missing: " + path.string());
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
