@@ -3,7 +3,7 @@
 # run time (the DejaVu fonts) is listed by hand.
 set(CPACK_PACKAGE_NAME "kvtdemo")
 set(CPACK_PACKAGE_VENDOR "kvtdemo")
-set(CPACK_PACKAGE_CONTACT "kvtdemo <kvtdemo@localhost>")
+set(CPACK_PACKAGE_CONTACT "kvtdemo maintainers <maintainers@kvtdemo.example.org>")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Videotex decoder demonstration: bank transfers over a simulated Datex-J")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -108,6 +108,8 @@ TEST_F(InstalledProduct, EveryFileIsInItsPlace) {
 
   const fs::path share = root() / KVT_INSTALL_DATADIR;
   EXPECT_NE(readFile(root() / KVT_INSTALL_DOCDIR / "README.md").find("## User guide"), std::string::npos);
+  EXPECT_NE(readFile(root() / KVT_INSTALL_DOCDIR / "copyright").find("License: Expat"), std::string::npos);
+  EXPECT_TRUE(readFile(root() / KVT_INSTALL_DOCDIR / "changelog.gz").starts_with("\x1f\x8b"));
   EXPECT_NE(readFile(share / "kvtdemo" / "defaults.ini").find("loginAccount"), std::string::npos);
   EXPECT_NE(readFile(share / "kvtdemo" / "datexj-accounts.txt").find("account 9999999"), std::string::npos);
   for (const char* entry : {"kvtdemo-uebpm", "kvtdemo-kavrel"}) {

@@ -223,7 +223,16 @@ TEST_F(OnlineStack, AnExpressRunIsBookedAndProtocolled) {
   EXPECT_TRUE(os2::testing::beeps().empty());
 }
 
+// Tests that wait out the real pauses are the normal build's: under the
+// sanitizers they would only wait longer.
+#ifdef KVT_SANITIZED_BUILD
+#define SKIP_IN_SANITIZED_BUILD(why) GTEST_SKIP() << why << ": left to the normal build"
+#else
+#define SKIP_IN_SANITIZED_BUILD(why) static_cast<void>(0)
+#endif
+
 TEST_F(OnlineStack, DialSendAndHangUpByHandWithTheRealPauses) {
+  SKIP_IN_SANITIZED_BUILD("waits out the real pauses");
   os2::testing::setTimeScale(1.0);
   queue(kFirst);
   const auto start = std::chrono::steady_clock::now();
@@ -346,9 +355,7 @@ bool contains(const Lines& lines, const std::string& line) {
 // once, or still queued, or reported as not confirmed; sending the queue
 // again books what was queued and nothing twice.
 TEST_F(OnlineStack, TheServiceKilledAtAnyKeyLosesNoTransferAndBooksNoneTwice) {
-#ifdef KVT_SANITIZED_BUILD
-  GTEST_SKIP() << "some hundred runs of the whole stack: left to the normal build";
-#endif
+  SKIP_IN_SANITIZED_BUILD("some hundred runs of the whole stack");
   const fs::path died = home_ / "died";
   const fs::path serviceData = home_ / "data" / "kvtdemo";
   struct Expected {
@@ -405,6 +412,7 @@ TEST_F(OnlineStack, TheServiceKilledAtAnyKeyLosesNoTransferAndBooksNoneTwice) {
 }
 
 TEST_F(OnlineStack, AnExpressRunOverASlowLineWithTheRealPausesIsBooked) {
+  SKIP_IN_SANITIZED_BUILD("waits out the real pauses");
   os2::testing::setTimeScale(1.0);
   setting("dial.1", std::string("exec:") + KVT_DATEXJ + " --stdio --baud 1200;sync=dct");
   queue(kSecond);
