@@ -41,6 +41,20 @@ Status checkAgainst(const std::vector<Account>& accounts, std::string_view numbe
 
 std::string errnoText() { return std::strerror(errno); }
 
+// "DM,Pf" with exactly two Pfennig digits, or whole DM; at most ten DM digits,
+// as the transfer form takes.
+std::optional<std::int64_t> parseLimit(std::string_view text) {
+  const auto comma = text.find(',');
+  const std::string_view dm = text.substr(0, comma);
+  const std::string_view pf = comma == std::string_view::npos ? "00" : text.substr(comma + 1);
+  if (!allDigits(dm) || dm.size() > kAccountDigitsMax || !allDigits(pf) || pf.size() != 2) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : dm) value = value * 10 + (c - '0');
+  return value * 100 + (pf[0] - '0') * 10 + (pf[1] - '0');
+}
+
+std::string limitText(std::int64_t limitPf) { return fmt::format("{},{:02}", limitPf / 100, limitPf % 100); }
+
 }  // namespace
 
 Result<Account> makeAccount(std::string_view number, std::string_view holder, std::string_view pin,
@@ -116,6 +130,10 @@ Result<Accounts> Accounts::parse(std::string_view text, std::string_view origin)
       if (!account.pinHash.empty()) return fail("Das Konto hat schon eine PIN.");
       if (!isSecretHash(value)) return fail("Die PIN steht nicht als crypto_pwhash-Hash da.");
       account.pinHash = value;
+    } else if (key == "limit") {
+      const auto limit = parseLimit(value);
+      if (!limit) return fail("Der Verfügungsrahmen steht als DM,Pf da, zum Beispiel \"limit 10000,00\".");
+      account.limitPf = *limit;
     } else if (key == "tan") {
       if (!isSecretHash(value)) return fail("Die TAN steht nicht als crypto_pwhash-Hash da.");
       account.tanHashes.push_back(value);
@@ -144,11 +162,13 @@ Result<Accounts> Accounts::load(const std::filesystem::path& path) {
 std::string Accounts::serialize() const {
   std::string out =
       "# datexj: Konten des Dienstes. PIN und TANs stehen hier nur als gesalzene\n"
-      "# crypto_pwhash-Hashes. Neue Konten mit \"datexj account add\".\n";
+      "# crypto_pwhash-Hashes. Neue Konten mit \"datexj account add\".\n"
+      "# limit: höchster Betrag einer Überweisung in DM,Pf (ohne Eintrag 10000,00).\n";
   for (const auto& account : accounts_) {
     out += fmt::format("\naccount {}\n", account.number);
     if (!account.holder.empty()) out += fmt::format("holder {}\n", cept::cp850::toUtf8(account.holder));
     out += fmt::format("pin {}\n", account.pinHash);
+    out += fmt::format("limit {}\n", limitText(account.limitPf));
     for (const auto& tan : account.tanHashes) out += fmt::format("tan {}\n", tan);
   }
   return out;

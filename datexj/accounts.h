@@ -1,5 +1,6 @@
 #pragma once
-// The service's accounts: number, holder, PIN and TANs. The file keeps PINs
+// The service's accounts: number, holder, PIN, TANs and the limit per
+// transfer. The file keeps PINs
 // and TANs only as salted hashes (secret.h). Account numbers are kept
 // prefix-free, because the login field completes as soon as its digits
 // equal a known account.
@@ -9,7 +10,9 @@
 //   holder Test-Konto Commerzbank
 //   pin $argon2id$...
 //   tan $argon2id$...        (any number of these)
+//   limit 10000,00           (DM,Pf; optional, 10000,00 when missing)
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,12 +25,18 @@ namespace datexj {
 
 inline constexpr std::size_t kAccountDigitsMax = 10;
 inline constexpr std::size_t kSecretDigits = 5;
+// The highest amount one transfer may carry, in Pfennig: 10 000,00 DM.
+inline constexpr std::int64_t kDefaultLimitPf = 1'000'000;
 
 struct Account {
   std::string number;
   std::string holder;  // CP850
   std::string pinHash;
   std::vector<std::string> tanHashes;
+  std::int64_t limitPf = kDefaultLimitPf;
+
+  // The form takes at most ten DM digits: the product cannot overflow.
+  bool allows(std::int64_t dm, int pf) const { return dm * 100 + pf <= limitPf; }
 };
 
 enum class Confirmation { Pin, Tan };

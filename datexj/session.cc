@@ -32,6 +32,7 @@ constexpr auto kNameMissing = cept::cp850View<"Der Name des Empfängers fehlt.">
 constexpr auto kPayeeAccountMissing = cept::cp850View<"Die Kontonummer des Empfängers fehlt.">();
 constexpr auto kAmountZero = cept::cp850View<"Der Betrag ist null.">();
 constexpr auto kPurposeMissing = cept::cp850View<"Der Verwendungszweck fehlt.">();
+constexpr auto kOverLimit = cept::cp850View<"Betrag über dem Verfügungsrahmen">();
 constexpr auto kConfirmationWrong = cept::cp850View<"Konto, PIN oder TAN falsch.">();
 constexpr auto kBookingFailed = cept::cp850View<"Buchung gescheitert, bitte später.">();
 
@@ -309,6 +310,8 @@ void Session::confirmTransfer() {
     reason = kAmountZero;
   } else if (isBlank(draft_.purpose1)) {
     reason = kPurposeMissing;
+  } else if (loginAccount_ != nullptr && !loginAccount_->allows(draft_.dm(), draft_.pf())) {
+    reason = kOverLimit;
   } else if (loginAccount_ == nullptr || digits.size() <= kSecretDigits) {
     reason = kConfirmationWrong;
   } else {

@@ -17,6 +17,13 @@ extern "C" {
  * current directory). The file is replaced whole or left as it was. */
 KVTAPI KvtCode KvtSavePagePicture(const char* path);
 
+/* Whether the current page shows text (8-bit, code page 850) within one row,
+ * as KvtReadText gives the page: one character per cell, so a letter composed
+ * of accent and base letter counts as one. 0 with the first place found, top
+ * row first, in *row and *column (from 0; either may be NULL); TextNotFound
+ * when the page does not show it; an empty text is BadArgument. */
+KVTAPI KvtCode KvtFindText(const char* text, int* row, int* column);
+
 /* Dials a host given as a dial entry text, "tcp:HOST:PORT" (HOST may be an
  * [IPv6] address), instead of an entry of the dial list. Otherwise as
  * KvtConnect. */

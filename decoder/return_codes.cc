@@ -30,6 +30,7 @@ const char* returnCodeText(KvtCode code) {
     case ReturnCode::Settings: return "Die Einstellungen konnten nicht gelesen werden."_cp850;
     case ReturnCode::Internal: return "Interner Fehler der Decoder-Bibliothek."_cp850;
     case ReturnCode::PictureNotSaved: return "Das Bild der Seite konnte nicht gespeichert werden."_cp850;
+    case ReturnCode::TextNotFound: return "Text nicht gefunden"_cp850;
   }
   return "Unbekannter Fehlercode der Decoder-Bibliothek."_cp850;
 }

@@ -22,6 +22,7 @@
 //    17  Settings          the settings store could not be read
 //    18  Internal          an unexpected internal fault
 //    19  PictureNotSaved   the page picture could not be written
+//    20  TextNotFound      the page does not show the text looked for
 
 #include <cstdint>
 
@@ -50,9 +51,10 @@ enum class ReturnCode : KvtCode {
   Settings = 17,
   Internal = 18,
   PictureNotSaved = 19,
+  TextNotFound = 20,
 };
 
-inline constexpr KvtCode kLastKnownCode = 19;
+inline constexpr KvtCode kLastKnownCode = 20;
 
 constexpr KvtCode toCode(ReturnCode code) { return static_cast<KvtCode>(code); }
 

@@ -4,8 +4,12 @@
 #include <charconv>
 #include <tuple>
 
+#include "cept/cp850_literal.h"
+
 namespace settings {
 namespace {
+
+using namespace cept::literals;
 
 constexpr std::string_view kBankSection = "bank";
 constexpr std::string_view kDriveSection = "drive";
@@ -14,6 +18,28 @@ constexpr std::string_view kProfilePrefix = "profile.";
 
 constexpr std::array<std::string_view, 4> kBankKeys = {"loginAccount", "loginPin", "confirmAccount",
                                                        "confirmPin"};
+
+// How the built-in service's pages answer: what sending looks for on them.
+struct BankAnswer {
+  std::string_view key;
+  SettingName::Kind kind;
+  std::string_view shipped;  // CP850
+};
+constexpr std::string_view kBankAnswerPrefix = "bank.";
+constexpr std::array<BankAnswer, 5> kBankAnswers = {{
+    {"loginOk", SettingName::Kind::PageText, "Auftraggeber: Konto"},
+    {"booked", SettingName::Kind::PageText, cept::cp850View<"Überweisung ausgeführt">()},
+    {"refused", SettingName::Kind::PageText, "Es wurde nichts gebucht."},
+    {"loginReasonRow", SettingName::Kind::PageRow, "23"},
+    {"refusalReasonRow", SettingName::Kind::PageRow, "5"},
+}};
+
+const BankAnswer* bankAnswer(std::string_view key) {
+  for (const BankAnswer& answer : kBankAnswers) {
+    if (answer.key == key) return &answer;
+  }
+  return nullptr;
+}
 
 struct ProfileEntry {
   std::string_view application;
@@ -40,6 +66,12 @@ int rankOf(const SettingName& name) {
         if (kBankKeys[i] == name.key) return static_cast<int>(i);
       }
       return 0;
+    case SettingName::Kind::PageText:
+    case SettingName::Kind::PageRow:
+      for (std::size_t i = 0; i < kBankAnswers.size(); ++i) {
+        if (kBankAnswers[i].key == name.key) return static_cast<int>(kBankKeys.size() + i);
+      }
+      return 0;
     case SettingName::Kind::Drive: return 100 + (name.key[0] - 'A');
     case SettingName::Kind::Dial: return 200 + dialNumber(name.key).value_or(0);
     case SettingName::Kind::Profile: return 400;
@@ -53,6 +85,8 @@ std::string SettingName::text() const {
   switch (kind) {
     case Kind::Account:
     case Kind::Pin: return key;
+    case Kind::PageText:
+    case Kind::PageRow: return std::string(kBankAnswerPrefix) + key;
     case Kind::Drive: return "drive." + key;
     case Kind::Dial: return "dial." + key;
     case Kind::Profile: return section + "." + key;
@@ -72,6 +106,9 @@ std::optional<SettingName> settingForEntry(std::string_view section, std::string
         return SettingName{isPin ? SettingName::Kind::Pin : SettingName::Kind::Account, std::string(section),
                            std::string(key)};
       }
+    }
+    if (const BankAnswer* answer = bankAnswer(key)) {
+      return SettingName{answer->kind, std::string(section), std::string(key)};
     }
     return std::nullopt;
   }
@@ -108,7 +145,21 @@ std::optional<SettingName> parseSettingName(std::string_view name) {
     if (dot == std::string_view::npos) return std::nullopt;
     return settingForEntry(name.substr(0, dot), name.substr(dot + 1));
   }
+  if (name.starts_with(kBankAnswerPrefix)) {
+    const std::string_view key = name.substr(kBankAnswerPrefix.size());
+    if (bankAnswer(key) == nullptr) return std::nullopt;
+    return settingForEntry(kBankSection, key);
+  }
+  if (bankAnswer(name) != nullptr) return std::nullopt;  // only as "bank.NAME"
   return settingForEntry(kBankSection, name);
+}
+
+std::optional<std::string_view> builtInValue(const SettingName& name) {
+  if (name.kind == SettingName::Kind::Dial && name.key == "1") return "builtin";
+  if (name.section == kBankSection) {
+    if (const BankAnswer* answer = bankAnswer(name.key)) return answer->shipped;
+  }
+  return std::nullopt;
 }
 
 }  // namespace settings

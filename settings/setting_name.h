@@ -2,6 +2,8 @@
 // The names of the settings and where each one stands in the INI file.
 //
 //   loginAccount, loginPin, confirmAccount, confirmPin   [bank]
+//   bank.loginOk, bank.booked, bank.refused,             [bank]    key: the name after "bank."
+//   bank.loginReasonRow, bank.refusalReasonRow
 //   drive.A … drive.Z                                    [drive]   key: the letter
 //   dial.1 … dial.99                                     [dial]    key: the number
 //   profile.QMTBTX.QMTBASEDIR                            [profile.QMTBTX]  key: QMTBASEDIR
@@ -13,7 +15,8 @@
 namespace settings {
 
 struct SettingName {
-  enum class Kind { Account, Pin, Drive, Dial, Profile };
+  // PageText: a text the bank's page shows; PageRow: a row of the page.
+  enum class Kind { Account, Pin, Drive, Dial, Profile, PageText, PageRow };
 
   Kind kind;
   std::string section;
@@ -30,6 +33,10 @@ inline constexpr int kMaxDialEntry = 99;
 // nullopt for a name that is no setting. A drive letter may be given in
 // lower case; "dial.01" is not a name.
 std::optional<SettingName> parseSettingName(std::string_view name);
+
+// The shipped value of a setting that a store seeded by an older version may
+// lack (the bank's answers, dial.1); nullopt for the others.
+std::optional<std::string_view> builtInValue(const SettingName& name);
 
 // The setting that an INI entry stands for, nullopt if none.
 std::optional<SettingName> settingForEntry(std::string_view section, std::string_view key);

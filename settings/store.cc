@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 constexpr mode_t kDirectoryMode = 0700;
 constexpr mode_t kSettingsFileMode = 0600;
-constexpr std::string_view kBuiltinDialEntry = "builtin";
 
 // Serialises read-modify-write cycles of several processes on one store.
 class DirectoryLock {
@@ -82,8 +81,9 @@ Status ensureDirectory(const fs::path& directory) {
 Status unknownName(std::string_view name) {
   return {Status::Code::UnknownName,
           fmt::format(fmt::runtime("Unbekannte Einstellung \"{}\". Bekannt sind loginAccount, loginPin, "
-                                   "confirmAccount, confirmPin, drive.A bis drive.Z, dial.1 bis dial.{} und "
-                                   "profile.QMTBTX.QMTBASEDIR."_cp850),
+                                   "confirmAccount, confirmPin, bank.loginOk, bank.booked, bank.refused, "
+                                   "bank.loginReasonRow, bank.refusalReasonRow, drive.A bis drive.Z, dial.1 bis "
+                                   "dial.{} und profile.QMTBTX.QMTBASEDIR."_cp850),
                       displayText(name), kMaxDialEntry)};
 }
 
@@ -269,8 +269,8 @@ Status Store::value(std::string_view name, std::string& out) const {
     out = *stored;
     return {};
   }
-  if (setting->kind == SettingName::Kind::Dial && setting->key == "1") {
-    out = kBuiltinDialEntry;
+  if (const auto builtIn = builtInValue(*setting)) {
+    out = *builtIn;
     return {};
   }
   return notSet(setting->text());
@@ -333,7 +333,8 @@ std::optional<std::string> Store::profileString(std::string_view application, st
 
 std::vector<std::string> Store::names() const {
   std::vector<SettingName> listed;
-  for (const char* always : {"loginAccount", "loginPin", "confirmAccount", "confirmPin", "dial.1"}) {
+  for (const char* always : {"loginAccount", "loginPin", "confirmAccount", "confirmPin", "bank.loginOk", "bank.booked",
+                             "bank.refused", "bank.loginReasonRow", "bank.refusalReasonRow", "dial.1"}) {
     listed.push_back(*parseSettingName(always));
   }
   for (const IniDocument::Entry& entry : document_.entries()) {

@@ -8,7 +8,7 @@
 // understood is reported and left as it is, never replaced.
 //
 // Values are code page 850 text, as the programs type and show them; the
-// file holds them as those bytes (plain ASCII for everything shipped). Host
+// file holds them as those bytes. Host
 // paths and commands come out of drive() and dialEntry() as UTF-8.
 //
 // A Store holds the file as it was read at open(). Reading is const and may
@@ -45,8 +45,9 @@ class Store {
 
   const StorePaths& paths() const { return paths_; }
 
-  // A plain setting: loginAccount, confirmAccount, drive.X, dial.N,
-  // profile.APP.KEY. dial.1 reads "builtin" when unset.
+  // A plain setting: loginAccount, confirmAccount, bank.NAME, drive.X,
+  // dial.N, profile.APP.KEY. dial.1 and the bank's answers read their shipped
+  // values when unset.
   Status value(std::string_view name, std::string& out) const;
 
   // loginPin or confirmPin, opened into out as a NUL-terminated text.
@@ -63,7 +64,7 @@ class Store {
   // A user profile entry (e.g. "QMTBTX", "QMTBASEDIR"); nullopt when missing.
   std::optional<std::string> profileString(std::string_view application, std::string_view key) const;
 
-  // The settings to list: the four bank settings, dial.1, and every other
+  // The settings to list: the bank settings and answers, dial.1, and every other
   // setting that has a value, in a fixed order.
   std::vector<std::string> names() const;
 
@@ -71,7 +72,8 @@ class Store {
   // an existing directory. PINs go through setPin().
   Status set(std::string_view name, std::string_view value);
   Status setPin(std::string_view name, std::string_view pin);
-  // Removes a drive, dial or profile setting; bank settings cannot be removed.
+  // Removes a drive, dial, profile or bank answer setting (an answer then
+  // reads its shipped value); account numbers and PINs cannot be removed.
   Status unset(std::string_view name);
 
  private:

@@ -1,6 +1,7 @@
 #include "settings/value_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include <fmt/format.h>
@@ -59,6 +60,23 @@ Status checkValue(const SettingName& name, std::string_view value) {
         return invalid(name, fmt::format(fmt::runtime("höchstens {} Zeichen"_cp850), kMaxProfileBytes));
       }
       return {};
+    case SettingName::Kind::PageText:
+      if (value.empty() || value.size() > kMaxPageTextBytes) {
+        return invalid(name, fmt::format(fmt::runtime("ein Text von 1 bis {} Zeichen, wie ihn eine Zeile der Seite "
+                                                      "zeigt"_cp850),
+                                         kMaxPageTextBytes));
+      }
+      return {};
+    case SettingName::Kind::PageRow: {
+      int row = -1;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), row);
+      if (value.empty() || error != std::errc{} || end != value.data() + value.size() || row < 0 ||
+          row > kLastPageRow) {
+        return invalid(name, fmt::format(fmt::runtime("eine Zeile der Seite von 0 bis {}, nicht \"{}\""_cp850),
+                                         kLastPageRow, value));
+      }
+      return {};
+    }
   }
   return {};
 }

@@ -6,6 +6,8 @@
 //   drive     an absolute directory, at most 4095 bytes
 //   dial      a dial entry (see dial_entry.h)
 //   profile   at most 127 bytes, what a profile query can return whole
+//   page text 1 to 40 bytes, what one row of a page can show
+//   page row  a row of the page, 0 to 23
 //
 // No value may hold control bytes or begin or end with a blank: the INI file
 // could not give such a value back unchanged.
@@ -21,6 +23,8 @@ inline constexpr std::size_t kMaxAccountDigits = 10;
 inline constexpr std::size_t kPinDigits = 5;
 inline constexpr std::size_t kMaxDriveBytes = 4095;
 inline constexpr std::size_t kMaxProfileBytes = 127;
+inline constexpr std::size_t kMaxPageTextBytes = 40;
+inline constexpr int kLastPageRow = 23;
 
 // Status::Code::InvalidValue with a German message naming the setting; a
 // PIN's value is never quoted back.

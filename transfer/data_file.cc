@@ -131,7 +131,7 @@ void saveTransfers() {
   if (!collectLines(contents, refusedBlock)) {
     removeCreated();
     const std::string text = fmt::format(
-        fmt::runtime("Überweisung {} enthält ein Komma oder einen Zeilenumbruch und wird nicht gespeichert"_cp850),
+        fmt::runtime("Daten nicht gespeichert: Überweisung {} enthält ein Komma oder einen Zeilenumbruch"_cp850),
         refusedBlock);
     showBox(text.c_str(), "Daten speichern"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
     return;

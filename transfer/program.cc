@@ -6,6 +6,7 @@
 #include "os2/window.h"
 #include "transfer/app_state.h"
 #include "transfer/client_window.h"
+#include "transfer/data_folder_lock.h"
 #include "transfer/res/ids.h"
 
 namespace uebpm {
@@ -26,6 +27,12 @@ void createMainWindow(HAB hab) {
 int programEntry() {
   const HAB hab = WinInitialize(0);
   const HMQ queue = WinCreateMsgQueue(hab, 0);
+  DataFolderLock lock;
+  if (!lock.acquire()) {
+    WinDestroyMsgQueue(queue);
+    WinTerminate(hab);
+    return 1;
+  }
   createMainWindow(hab);
 
   QMSG message{};

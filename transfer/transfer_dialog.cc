@@ -1,5 +1,7 @@
 #include "transfer/transfer_dialog.h"
 
+#include <cstring>
+
 #include "cept/cp850_literal.h"
 #include "os2/dialog.h"
 #include "os2/message_box.h"
@@ -19,6 +21,11 @@ using namespace cept::literals;
 
 constexpr int kMissing = -1;
 constexpr int kInvalid = -2;
+
+// The data file separates fields with commas and transfers with line ends:
+// such a text would shift the fields of the transfer when it is loaded.
+bool holdsLineEnd(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+bool holdsSeparator(const char* text) { return std::strpbrk(text, ",\r\n") != nullptr; }
 
 bool allDigits(const char* text) {
   for (; *text != '\0'; ++text) {
@@ -56,10 +63,14 @@ void initTransferDialog() {
 
 int validateTransferDialog() {
   TransferRecord& record = workspace.record;
-  // Free text: only an empty field fails.
+  // Free text: an empty field is missing, a data-file separator in it invalid.
   if (readEntryField(res::kFieldName, record.name, sizeof record.name) == kMissing) {
     workspace.errorTitle = "Empfänger"_cp850;
     return kMissing;
+  }
+  if (holdsSeparator(record.name)) {
+    workspace.errorTitle = "Empfänger"_cp850;
+    return kInvalid;
   }
   struct NumberStep {
     ULONG id;
@@ -78,11 +89,17 @@ int validateTransferDialog() {
       return result;
     }
   }
-  if (readEntryField(res::kFieldPurpose1, record.purpose1, sizeof record.purpose1) == kMissing) {
+  const int purpose1 = readEntryField(res::kFieldPurpose1, record.purpose1, sizeof record.purpose1);
+  if (purpose1 == kMissing || holdsSeparator(record.purpose1)) {
     workspace.errorTitle = "Verwendungszweck 1"_cp850;
-    return kMissing;
+    return purpose1 == kMissing ? kMissing : kInvalid;
   }
+  // The last field of a data-file line may hold a comma, no line end.
   readEntryField(res::kFieldPurpose2, record.purpose2, sizeof record.purpose2);
+  if (holdsLineEnd(record.purpose2)) {
+    workspace.errorTitle = "Verwendungszweck 2"_cp850;
+    return kInvalid;
+  }
   return 0;
 }
 

@@ -7,7 +7,8 @@ namespace uebpm {
 
 void clearRecord();
 
-// Appends a line to the transfer list.
+// Appends a line to the transfer list; from a worker it waits until the
+// window's thread has done so.
 void insertTransferLine(const char* text);
 // Line k (from 0) of the transfer list into the line buffer.
 void readTransferLine(int k);

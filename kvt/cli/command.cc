@@ -80,7 +80,8 @@ std::optional<Command> parseCommand(const std::vector<std::string>& arguments, s
       if (arg == "--cp850") command.cp850 = true;
       continue;
     }
-    if (arg != "--entry" && arg != "--host" && arg != "--png" && arg != "--decoder" && arg != "--wait") {
+    if (arg != "--entry" && arg != "--host" && arg != "--png" && arg != "--decoder" && arg != "--wait" &&
+        arg != "--expect") {
       error = "unbekannte Option " + arg;
       return std::nullopt;
     }
@@ -107,6 +108,13 @@ std::optional<Command> parseCommand(const std::vector<std::string>& arguments, s
         return std::nullopt;
       }
       command.picture = value;
+    } else if (arg == "--expect") {
+      auto text = cept::cp850::fromUtf8(value);
+      if (!text || text->empty() || text->find('\n') != std::string::npos) {
+        error = "--expect braucht einen Text in einer Zeile mit Codepage-850-Zeichen, nicht \"" + value + "\"";
+        return std::nullopt;
+      }
+      command.expected.push_back(std::move(*text));
     } else if (arg == "--decoder") {
       command.decoder = value;
     } else if (!parseNumber(value, 1, 3600, command.waitSeconds)) {  // --wait

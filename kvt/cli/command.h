@@ -3,10 +3,12 @@
 // play, and what to do with the final page.
 //
 //   kvt [--entry N | --host tcp:HOST:PORT] play SEQUENCE… [--text] [--ansi] [--png FILE]
+//       [--expect TEXT]…
 //
 // A sequence is in the key notation ('#' send key, '*' start key, '^' wait
 // for the page); a sequence written "=TEXT" types TEXT as it stands, so that
-// names and purposes may hold '#', '*' and '^'.
+// names and purposes may hold '#', '*' and '^'. Each --expect TEXT must stand
+// on the final page, so that a script can check the host's answer.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +36,7 @@ struct Command {
   bool cp850 = false;  // the text as code page 850 bytes, not UTF-8
   bool ansi = false;
   std::string picture;  // PNG file; empty: none
+  std::vector<std::string> expected;  // texts the final page must show (CP850)
 };
 
 // The arguments after the program name (UTF-8). On failure returns nullopt

@@ -11,6 +11,7 @@
 #include "cept/cp850.h"
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
+#include "decoder/return_codes.h"
 #include "kvt/cli/command.h"
 #include "kvtdemo/version.h"
 
@@ -28,10 +29,12 @@ enum ExitCode : int {
   kTypingFailed = 4,   // a key or a wait failed (time-out, line lost)
   kPageFailed = 5,     // the page could not be read or its picture saved
   kOutputFailed = 6,   // standard output could not be written
+  kTextMissing = 7,    // the final page does not show an --expect text
 };
 
 constexpr const char* kHelp =
     "Aufruf / usage: kvt [--entry N | --host tcp:RECHNER:PORT] play SEQUENZ… [--text] [--ansi] [--png DATEI]\n"
+    "                    [--expect TEXT]…\n"
     "\n"
     "Öffnet den Decoder, wählt an, spielt die Tastenfolgen und gibt die Seite aus,\n"
     "zu der sie führen. / Opens the decoder, dials, plays the key sequences and\n"
@@ -49,6 +52,8 @@ constexpr const char* kHelp =
     "  --cp850          Text in Codepage 850 statt UTF-8 / text as code page 850 instead of UTF-8\n"
     "  --ansi           Seite mit Farben / page with colours (24-bit escapes)\n"
     "  --png DATEI      Seite als PNG-Bild (480 × 240) / page as a PNG picture (480 × 240)\n"
+    "  --expect TEXT    die Seite muss TEXT in einer Zeile zeigen, sonst Exit 7; mehrfach möglich /\n"
+    "                   the page must show TEXT within one row, else exit 7; may be repeated\n"
     "  --wait S         Wartezeit je ^ in Sekunden (Vorgabe 15) / seconds per ^ (default 15)\n"
     "  --decoder PFAD   Decoder-Programm (Vorgabe KAVREL.EXE) / decoder program (default KAVREL.EXE)\n"
     "  --help           diese Hilfe / this help\n"
@@ -57,7 +62,8 @@ constexpr const char* kHelp =
     "Exit: 0 ok, 1 Decoder nicht geöffnet / decoder not opened, 2 falscher Aufruf / usage,\n"
     "      3 keine Verbindung / no connection, 4 Taste oder Warten fehlgeschlagen / key or wait failed,\n"
     "      5 Seite nicht lesbar oder Bild nicht gespeichert / page not read or picture not saved,\n"
-    "      6 Ausgabe fehlgeschlagen / output failed.\n";
+    "      6 Ausgabe fehlgeschlagen / output failed,\n"
+    "      7 erwarteter Text fehlt auf der Seite / an --expect text is not on the page.\n";
 
 void complain(const std::string& text) { std::fprintf(stderr, "kvt: %s\n", text.c_str()); }
 
@@ -137,7 +143,22 @@ class Session {
       return kPageFailed;
     }
     if (std::fflush(stdout) != 0) return outputFailed();
-    return kOk;
+    return checkExpected();
+  }
+
+  // Every missing text is named, not only the first.
+  int checkExpected() {
+    int result = kOk;
+    for (const std::string& text : command_.expected) {
+      const KvtCode code = KvtFindText(text.c_str(), nullptr, nullptr);
+      if (code == decoder::toCode(decoder::ReturnCode::TextNotFound)) {
+        check("KvtFindText", code);
+        result = kTextMissing;
+      } else if (!check("KvtFindText", code)) {
+        return kPageFailed;
+      }
+    }
+    return result;
   }
 
   static int outputFailed() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "cept/cp850.h"
@@ -158,6 +159,31 @@ class Library {
     return call(request, kAnswerMargin).code;
   }
 
+  KvtCode findText(const char* text, int* row, int* column) {
+    if (text == nullptr || *text == '\0') return fail(ReturnCode::BadArgument, "kein Text");
+    Request request;
+    request.operation = Operation::ReadText;
+    request.row1 = cept::kRows - 1;
+    request.col1 = cept::kColumns - 1;
+    const Response response = call(request, kAnswerMargin);
+    if (response.code != 0) return response.code;
+    // One row per line of the page text: a match never runs over a row's end.
+    const std::string_view wanted = text;
+    std::string_view rows = response.text;
+    for (int r = 0;; ++r) {
+      const std::size_t end = rows.find('\n');
+      const std::string_view line = rows.substr(0, end);
+      if (const std::size_t at = line.find(wanted); at != std::string_view::npos) {
+        if (row != nullptr) *row = r;
+        if (column != nullptr) *column = static_cast<int>(at);
+        return 0;
+      }
+      if (end == std::string_view::npos) break;
+      rows.remove_prefix(end + 1);
+    }
+    return fail(ReturnCode::TextNotFound, "\"" + cept::cp850::toUtf8(wanted) + "\"");
+  }
+
   KvtCode readPageAnsi(char* buffer, unsigned int length, unsigned int* needed) {
     if (buffer == nullptr && length != 0) return fail(ReturnCode::BadArgument);
     std::string page;
@@ -283,6 +309,7 @@ KvtCode KvtClose(void) { return library().close(); }
 KvtCode KvtTerminateDLL(void) { return library().terminateLibrary(); }
 
 KvtCode KvtSavePagePicture(const char* path) { return library().savePicture(path); }
+KvtCode KvtFindText(const char* text, int* row, int* column) { return library().findText(text, row, column); }
 KvtCode KvtConnectHost(const char* entry) { return library().connectHost(entry); }
 KvtCode KvtReadPageAnsi(char* buffer, unsigned int length, unsigned int* needed) {
   return library().readPageAnsi(buffer, length, needed);

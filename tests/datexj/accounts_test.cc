@@ -102,6 +102,31 @@ TEST(Accounts, SaveAndLoadRoundTripWithUmlautsAndOwnerOnlyMode) {
   EXPECT_EQ(again->holder, "M\x81ller");
   EXPECT_EQ(confirmationFor(*again, "24680"), Confirmation::Tan);
   EXPECT_TRUE(pinMatches(*again, "13579"));
+  EXPECT_EQ(again->limitPf, kDefaultLimitPf) << "a new account has the default limit";
+}
+
+// Each account may carry at most its limit per transfer, the limit itself
+// included; the test account's is the default.
+TEST(Accounts, TheLimitPerTransferIsReadAndKept) {
+  EXPECT_EQ(test::shippedAccounts().find(test::kLoginAccount)->limitPf, 1'000'000);
+  const std::string pin = hashSecret("11111").value();
+  auto parsed = Accounts::parse("account 12\npin " + pin + "\nlimit 50,05\naccount 3\npin " + pin +
+                                    "\nlimit 70\naccount 4\npin " + pin + "\n",
+                                "test.txt");
+  ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+  EXPECT_EQ(parsed->find("12")->limitPf, 5005);
+  EXPECT_EQ(parsed->find("3")->limitPf, 7000);
+  EXPECT_EQ(parsed->find("4")->limitPf, kDefaultLimitPf);
+  EXPECT_NE(parsed->serialize().find("limit 50,05\n"), std::string::npos);
+  auto again = Accounts::parse(parsed->serialize(), "again");
+  ASSERT_TRUE(again.ok()) << again.status().message();
+  EXPECT_EQ(again->find("12")->limitPf, 5005);
+
+  const Account& account = *parsed->find("12");
+  EXPECT_TRUE(account.allows(50, 5));
+  EXPECT_FALSE(account.allows(50, 6));
+  EXPECT_FALSE(account.allows(51, 0));
+  EXPECT_FALSE(account.allows(9'999'999'999, 99));
 }
 
 TEST(Accounts, MalformedFilesAreRefusedWithTheirLine) {
@@ -118,6 +143,10 @@ TEST(Accounts, MalformedFilesAreRefusedWithTheirLine) {
       {"account 12x\n", "Zeile 1"},
       {"account 12\npin " + pin + "\npin " + pin + "\n", "schon eine PIN"},
       {"account 12\nholder \xff\npin " + pin + "\n", "Codepage 850"},
+      {"account 12\npin " + pin + "\nlimit 100,5\n", "Verfügungsrahmen"},
+      {"account 12\npin " + pin + "\nlimit -100\n", "Verfügungsrahmen"},
+      {"account 12\npin " + pin + "\nlimit 12345678901,00\n", "Verfügungsrahmen"},
+      {"account 12\npin " + pin + "\nlimit\n", "Verfügungsrahmen"},
   };
   for (const auto& c : cases) {
     auto parsed = Accounts::parse(c.text, "test.txt");

@@ -35,9 +35,11 @@ bool shows(std::string_view bytes, std::string_view cp850) { return bytes.find(o
 
 struct Dialogue {
   RecordingBookkeeper bookkeeper;
-  testing::InProcessClient client{shippedAccounts(), bookkeeper};
+  testing::InProcessClient client;
 
-  Dialogue() { EXPECT_TRUE(client.connect().ok()); }
+  explicit Dialogue(const Accounts& accounts = shippedAccounts()) : client(accounts, bookkeeper) {
+    EXPECT_TRUE(client.connect().ok());
+  }
 
   std::string play(std::string_view keys) {
     auto played = client.play(keys);
@@ -96,7 +98,7 @@ TEST(BankDialogue, WindowProgramBooksEveryTransferInItsOrder) {
     test::TemporaryDirectory directory;
     auto ledger = Ledger::open(directory.path() / "ledger.sqlite");
     ASSERT_TRUE(ledger.ok()) << ledger.status().message();
-    testing::InProcessClient client(shippedAccounts(), *ledger.value(), "fenster");
+    testing::InProcessClient client(test::unlimitedAccounts(), *ledger.value(), "fenster");
     ASSERT_TRUE(client.connect().ok());
     const std::vector<TransferFields> transfers(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
     const Status played = test::playWindowProgram(client, transfers);
@@ -229,6 +231,8 @@ TEST(BankDialogue, RefusalsAtTheConfirmationBookNothingAndOfferTheResultExits) {
       {"foreign account", {"507293", "Hans", "1", "00", "Zweck", ""}, std::string("123456") + kLoginPin, "Konto, PIN oder TAN falsch."},
       {"code without account", {"507293", "Hans", "1", "00", "Zweck", ""}, kLoginPin, "Konto, PIN oder TAN falsch."},
       {"nothing typed", {"507293", "Hans", "1", "00", "Zweck", ""}, "", "Konto, PIN oder TAN falsch."},
+      {"over the limit", {"507293", "Hans", "10000", "01", "Zweck", ""}, login, "Betrag über dem Verfügungsrahmen"},
+      {"far over the limit", {"507293", "Hans", "9999999999", "99", "Zweck", ""}, login, "Betrag über dem Verfügungsrahmen"},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
@@ -247,6 +251,13 @@ TEST(BankDialogue, RefusalsAtTheConfirmationBookNothingAndOfferTheResultExits) {
     EXPECT_EQ(d.page(), PageId::Result);
     EXPECT_EQ(d.bookkeeper.bookings.size(), 1u);
   }
+}
+
+TEST(BankDialogue, TheTestAccountsLimitItselfIsBooked) {
+  Dialogue d;
+  d.play(kLogin + transferKeys({"507293", "Hans", "10000", "00", "Zweck", ""}, std::string(kLoginAccount) + kLoginPin));
+  EXPECT_EQ(d.page(), PageId::Result);
+  EXPECT_EQ(d.bookkeeper.bookings.size(), 1u);
 }
 
 TEST(BankDialogue, AFailedBookingIsRefusedAndNothingIsShownAsExecuted) {
@@ -419,7 +430,7 @@ TEST(BankDialogue, BankPagesStayWithinOneAndAHalfKilobytes) {
       "1#^#^1#^00^#^#^",                                            // S
       "#^#^#^",                                                     // refusal
   };
-  Dialogue d;
+  Dialogue d(test::unlimitedAccounts());
   for (const auto& step : steps) {
     SCOPED_TRACE(step);
     const std::string reply = d.play(step);

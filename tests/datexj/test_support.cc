@@ -80,6 +80,19 @@ const Accounts& shippedAccounts() {
   return accounts;
 }
 
+const Accounts& unlimitedAccounts() {
+  static const Accounts accounts = [] {
+    std::string text = shippedAccounts().serialize();
+    for (std::size_t at = 0; (at = text.find("limit ", at)) != std::string::npos; ++at) {
+      text.replace(at, text.find('\n', at) - at, "limit 9999999999,99");
+    }
+    auto parsed = Accounts::parse(text, "unlimited");
+    if (!parsed.ok()) std::abort();
+    return std::move(parsed).value();
+  }();
+  return accounts;
+}
+
 TemporaryDirectory::TemporaryDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "datexj-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();

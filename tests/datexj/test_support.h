@@ -28,6 +28,9 @@ std::string cp850(std::string_view utf8);
 
 std::filesystem::path shippedAccountsFile();
 const Accounts& shippedAccounts();
+// The shipped accounts with the widest limit the form can reach, for tests
+// of the largest amounts.
+const Accounts& unlimitedAccounts();
 
 class TemporaryDirectory {
  public:

@@ -1,6 +1,6 @@
 // The library's operations beyond the programs' eleven, over the real
 // decoder program: page pictures (with and without the decoder's window), a
-// host dialled by address, the page with its colours.
+// host dialled by address, the page with its colours, text found on the page.
 
 #include <QImage>
 
@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "cept/cp850_literal.h"
 #include "cept/decoder.h"
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
@@ -25,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace cept::literals;
 using decoder::ReturnCode;
 using decoder::toCode;
 using testing_support::StackTest;
@@ -122,6 +124,49 @@ TEST_F(StackTest, TheColouredPageNeedsItsWholeBuffer) {
   EXPECT_NE(page.find("\x1b[0;38;2;"), std::string::npos);
   EXPECT_EQ(KvtDisconnect(), 0);
   EXPECT_EQ(KvtClose(), 0);
+}
+
+// The service's welcome page: its title in double height, read in row 3, and
+// "Weiter zur Übersicht mit #" in row 8 from column 1, its Ü sent as accent
+// and letter.
+TEST_F(StackTest, FindTextGivesThePlaceOfATextWithinOneRow) {
+  ASSERT_EQ(KvtInitializeDLL(), 0);
+  ASSERT_EQ(KvtOpen("KAVREL.EXE", "extensions_test", 0), 0);
+  int row = -1;
+  int column = -1;
+  EXPECT_EQ(KvtFindText("Datex-J", &row, &column), toCode(ReturnCode::NoPage));
+  ASSERT_EQ(KvtConnect(1), 0);
+
+  struct Case {
+    const char* text;
+    KvtCode code;
+    int row;
+    int column;
+  };
+  const Case cases[] = {
+      {"Willkommen bei Datex-J", 0, 3, 1},
+      {"Übersicht mit #"_cp850, 0, 8, 12},  // the composed Ü is one column
+      {"mit #", 0, 8, 22},
+      {"Ubersicht", toCode(ReturnCode::TextNotFound), -1, -1},
+      {"Überweisung"_cp850, toCode(ReturnCode::TextNotFound), -1, -1},
+      {"auf,    zum", toCode(ReturnCode::TextNotFound), -1, -1},  // never across a row's end
+      {"", toCode(ReturnCode::BadArgument), -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    row = -1;
+    column = -1;
+    EXPECT_EQ(KvtFindText(c.text, &row, &column), c.code);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
+  }
+  EXPECT_EQ(KvtFindText("Datex-J", nullptr, nullptr), 0) << "the place is optional";
+  EXPECT_EQ(KvtFindText(nullptr, &row, &column), toCode(ReturnCode::BadArgument));
+  EXPECT_NE(testing_support::errorText(toCode(ReturnCode::TextNotFound)).find("(\"auf,    zum\")"), std::string::npos)
+      << "the text last looked for is named";
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtClose(), 0);
+  EXPECT_EQ(KvtFindText("Datex-J", &row, &column), toCode(ReturnCode::NotOpened));
 }
 
 }  // namespace

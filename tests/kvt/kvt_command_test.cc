@@ -67,6 +67,8 @@ TEST(KvtArguments, MistakesAreNamed) {
       {{"play", "--png"}, "--png braucht einen Wert"},
       {{"play", "--colour"}, "unbekannte Option --colour"},
       {{"play", "\u2603"}, "Codepage-850"},
+      {{"play", "1", "--expect", ""}, "--expect braucht einen Text"},
+      {{"play", "1", "--expect", "\u2603"}, "--expect braucht einen Text"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -143,6 +145,37 @@ TEST_F(KvtCommand, TheBankLoginPathPrintsTheAccountMenu) {
   EXPECT_EQ(run.err, "");
 }
 
+// A script checks the host's answer instead of trusting it: every text
+// that the page does not show is named, and the run fails with its own code.
+TEST_F(KvtCommand, ExpectedTextsAreCheckedOnTheFinalPage) {
+  const std::vector<std::string> login = {"play", "*38900#^3^6^3^#^", "9999999^", "60817^"};
+  struct Case {
+    std::vector<std::string> expected;
+    int exitCode;
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      {{"Auftraggeber: Konto 9999999", "31  Überweisung"}, 0, {}},
+      {{"Auftraggeber: Konto 9999999", "Kontonummer oder PIN falsch", "Überweisung ausgeführt"},
+       7,
+       {"\"Kontonummer oder PIN falsch\"", "\"Überweisung ausgeführt\""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = login;
+    for (const std::string& text : c.expected) {
+      arguments.push_back("--expect");
+      arguments.push_back(text);
+    }
+    const CommandRun run = kvt(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.out.find("Kontoführung"), std::string::npos) << "the page is printed all the same";
+    for (const std::string& text : c.named) {
+      EXPECT_NE(run.err.find("KvtFindText: Text nicht gefunden (" + text + ")"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(run.err.find("Auftraggeber"), std::string::npos) << "a text that is there is not named";
+  }
+}
+
 TEST_F(KvtCommand, AnUnreachableHostPrintsTheLibrarysTextAndFails) {
   const CommandRun run = kvt({"--host", "tcp:127.0.0.1:" + std::to_string(closedPort()), "play", "1^"});
   EXPECT_EQ(run.exitCode, 3);
@@ -187,6 +220,8 @@ TEST_F(KvtCommand, TheFinalPageIsPrintedInColourOrSavedAsAPicture) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Aufruf / usage: kvt"), std::string::npos);
   EXPECT_NE(help.out.find("Exit: 0 ok"), std::string::npos);
+  EXPECT_NE(help.out.find("--expect TEXT"), std::string::npos);
+  EXPECT_NE(help.out.find("7 erwarteter Text fehlt"), std::string::npos);
 }
 
 }  // namespace

@@ -229,6 +229,11 @@ constexpr const char* kShippedListing =
     "loginPin=*****\n"
     "confirmAccount=507293\n"
     "confirmPin=*****\n"
+    "bank.loginOk=Auftraggeber: Konto\n"
+    "bank.booked=\xC3\x9C" "berweisung ausgef\xC3\xBC" "hrt\n"
+    "bank.refused=Es wurde nichts gebucht.\n"
+    "bank.loginReasonRow=23\n"
+    "bank.refusalReasonRow=5\n"
     "dial.1=builtin\n"
     "profile.QMTBTX.QMTBASEDIR=E:\\KAVREL\\\n";
 
@@ -264,6 +269,11 @@ TEST_F(KvtsettingsTest, SetShowAndUnsetRoundTrip) {
             "loginPin=*****\n"
             "confirmAccount=507293\n"
             "confirmPin=*****\n"
+            "bank.loginOk=Auftraggeber: Konto\n"
+            "bank.booked=\xC3\x9C" "berweisung ausgef\xC3\xBC" "hrt\n"
+            "bank.refused=Es wurde nichts gebucht.\n"
+            "bank.loginReasonRow=23\n"
+            "bank.refusalReasonRow=5\n"
             "drive.E=" + decoderDir.native() + "\n"
             "dial.1=builtin\n"
             "dial.2=tcp:[::1]:20000;sync=dct\n"

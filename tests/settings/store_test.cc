@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -125,6 +126,44 @@ TEST_F(StoreTest, DriveDialAndProfileDefaults) {
   ASSERT_TRUE(store->unset("profile.QMTBTX.QMTBASEDIR").ok());
   EXPECT_FALSE(store->profileString("QMTBTX", "QMTBASEDIR").has_value());
   EXPECT_FALSE(store->profileString("OTHER", "QMTBASEDIR").has_value());
+}
+
+// What sending looks for on the bank's pages is seeded from the defaults;
+// a store seeded before these settings existed, or one where they were
+// removed, reads the shipped values.
+TEST_F(StoreTest, TheBanksAnswersReadTheirShippedValuesWhenUnset) {
+  const struct {
+    const char* name;
+    std::string shipped;
+  } answers[] = {
+      {"bank.loginOk", "Auftraggeber: Konto"},
+      {"bank.booked", "\x9A" "berweisung ausgef\x81hrt"},  // CP850
+      {"bank.refused", "Es wurde nichts gebucht."},
+      {"bank.loginReasonRow", "23"},
+      {"bank.refusalReasonRow", "5"},
+  };
+  {
+    const auto store = open();
+    for (const auto& answer : answers) EXPECT_EQ(valueOf(*store, answer.name), answer.shipped) << answer.name;
+    EXPECT_NE(readFile(paths_.settingsFile).find("booked=\x9A" "berweisung ausgef\x81hrt\n"), std::string::npos);
+    ASSERT_TRUE(store->set("bank.booked", "Auftrag angenommen").ok());
+    ASSERT_TRUE(store->unset("bank.refusalReasonRow").ok());
+  }
+  const auto reopened = open();
+  EXPECT_EQ(valueOf(*reopened, "bank.booked"), "Auftrag angenommen");
+  EXPECT_EQ(valueOf(*reopened, "bank.refusalReasonRow"), "5");
+  EXPECT_EQ(readFile(paths_.settingsFile).find("refusalReasonRow"), std::string::npos);
+
+  std::string text = readFile(paths_.settingsFile);
+  for (const char* key : {"loginOk=", "booked=", "refused=", "loginReasonRow="}) {
+    const auto start = text.find(key);
+    ASSERT_NE(start, std::string::npos) << key;
+    text.erase(start, text.find('\n', start) + 1 - start);
+  }
+  std::ofstream(paths_.settingsFile, std::ios::binary | std::ios::trunc) << text;
+  const auto older = open();
+  ASSERT_TRUE(older);
+  for (const auto& answer : answers) EXPECT_EQ(valueOf(*older, answer.name), answer.shipped) << answer.name;
 }
 
 TEST_F(StoreTest, ChangesSurviveReopeningAndKeepTheUsersLinesAndMode) {

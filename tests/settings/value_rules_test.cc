@@ -25,6 +25,8 @@ TEST(SettingNames, MapToTheirPlaceInTheFileAndBack) {
       {"drive.e", "drive", "E", "drive.E"},
       {"dial.12", "dial", "12", "dial.12"},
       {"profile.QMTBTX.QMTBASEDIR", "profile.QMTBTX", "QMTBASEDIR", "profile.QMTBTX.QMTBASEDIR"},
+      {"bank.booked", "bank", "booked", "bank.booked"},
+      {"bank.refusalReasonRow", "bank", "refusalReasonRow", "bank.refusalReasonRow"},
   };
   for (const Case& c : cases) {
     const auto name = settings::parseSettingName(c.name);
@@ -35,7 +37,7 @@ TEST(SettingNames, MapToTheirPlaceInTheFileAndBack) {
   }
   for (const char* unknown : {"loginaccount", "loginAccount ", "bank.loginAccount", "drive.1", "drive.EE", "drive.",
                               "dial.0", "dial.01", "dial.100", "dial.x", "profile.QMTBTX.OTHER", "profile.QMTBTX",
-                              "profile.OTHER.QMTBASEDIR", ""}) {
+                              "profile.OTHER.QMTBASEDIR", "booked", "loginOk", "bank.other", "bank.", ""}) {
     EXPECT_FALSE(settings::parseSettingName(unknown).has_value()) << unknown;
   }
 }
@@ -72,6 +74,17 @@ TEST(ValueRules, AcceptWhatTheBankAndTheDecoderTakeAndNothingElse) {
       {"profile.QMTBTX.QMTBASEDIR", std::string(128, 'A'), false},  // longer than a profile query returns
       {"profile.QMTBTX.QMTBASEDIR", " E:\\KAVREL\\", false},        // the file would drop the blank
       {"profile.QMTBTX.QMTBASEDIR", "E:\\KAVREL\\\n[bank]", false},  // would inject a line
+      {"bank.booked", "\x9A" "berweisung ausgef\x81hrt", true},  // CP850 Ü, ü
+      {"bank.loginOk", std::string(40, 'A'), true},
+      {"bank.loginOk", std::string(41, 'A'), false},  // longer than a row of the page
+      {"bank.refused", "", false},                      // every page would show it
+      {"bank.refused", "nichts\tgebucht", false},
+      {"bank.loginReasonRow", "0", true},
+      {"bank.loginReasonRow", "23", true},
+      {"bank.loginReasonRow", "24", false},  // the page has rows 0 to 23
+      {"bank.refusalReasonRow", "-1", false},
+      {"bank.refusalReasonRow", "5 ", false},
+      {"bank.refusalReasonRow", "", false},
   };
   for (const Case& c : cases) {
     const auto status = settings::checkValue(*settings::parseSettingName(c.name), c.value);

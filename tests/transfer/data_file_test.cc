@@ -252,7 +252,7 @@ TEST_F(DataFile, ATransferWithACommaOrLineEndIsNotSaved) {
   EXPECT_EQ(readFile(), "alt\r\n");
   const auto boxes = os2::testing::messageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "Überweisung 2 enthält ein Komma oder einen Zeilenumbruch und wird nicht gespeichert"_cp850);
+  EXPECT_EQ(boxes[0].text, "Daten nicht gespeichert: Überweisung 2 enthält ein Komma oder einen Zeilenumbruch"_cp850);
   EXPECT_EQ(boxes[0].caption, "Daten speichern"_cp850);
   EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
   EXPECT_EQ(boxes[1].text, boxes[0].text);

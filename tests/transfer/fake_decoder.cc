@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 
 namespace uebpm::test::fake_decoder {
@@ -100,6 +101,11 @@ KvtCode KvtWaitDCT(unsigned short seconds) { return fake::call(fmt::format("wait
 KvtCode KvtReadText(int, int, int, int, char* buffer, unsigned int length) {
   if (length > 0) buffer[0] = '\0';
   return fake::call("read");
+}
+KvtCode KvtFindText(const char* text, int* row, int* column) {
+  if (row != nullptr) *row = 0;
+  if (column != nullptr) *column = 0;
+  return fake::call(fmt::format("find {}", text));
 }
 KvtCode KvtGetErrorString(KvtCode code, char* buffer, unsigned int length) {
   const std::string text = fake::errorText(code);

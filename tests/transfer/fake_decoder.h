@@ -11,7 +11,7 @@
 namespace uebpm::test::fake_decoder {
 
 // Each call as a short text: "initialize", "open PATH APPLICATION OPTIONS",
-// "connect N", "key TEXT", "wait N", "error CODE", "disconnect",
+// "connect N", "key TEXT", "wait N", "read", "find TEXT", "error CODE", "disconnect",
 // "terminate", "close", "release".
 std::vector<std::string> calls();
 
@@ -21,7 +21,8 @@ std::vector<std::string> calls();
 std::string keys();
 
 // Answers a call (its text as above) given the number of key and wait calls
-// made before it; may throw into the caller. The default answers 0.
+// made before it; may throw into the caller. The default answers 0: every
+// text looked for is on the page.
 using Script = std::function<unsigned short(const std::string& call, std::size_t keysBefore)>;
 void answer(Script script);
 

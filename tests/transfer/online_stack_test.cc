@@ -1,8 +1,10 @@
 // The window program's online work over the real stack: the decoder library,
 // the decoder program and the service, in a scratch directory of each test's
 // own. Queued transfers are sent, booked in the service's ledger and written
-// to the protocol file; dropped lines, dead programs, refused dials and a
-// program closed in mid-run lose nothing and leave no process behind.
+// to the protocol file; a refused login, a refused or unconfirmed transfer,
+// dropped lines, dead programs, refused dials and a program closed in mid-run
+// lose nothing, report nothing as sent that the bank did not book, and leave
+// no process behind.
 
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@
 #include "cept/cp850_literal.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
+#include "os2/message_box.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "os2/testing.h"
@@ -171,7 +175,7 @@ class OnlineStack : public MainWindowTest {
   static void setting(const std::string& name, const std::string& value) {
     std::unique_ptr<settings::Store> store;
     ASSERT_TRUE(settings::Store::open(store).ok());
-    const settings::Status status = store->set(name, value);
+    const settings::Status status = name.ends_with("Pin") ? store->setPin(name, value) : store->set(name, value);
     ASSERT_TRUE(status.ok()) << status.message();
   }
 
@@ -221,6 +225,139 @@ TEST_F(OnlineStack, AnExpressRunIsBookedAndProtocolled) {
   EXPECT_EQ(appState.connected, 0);
   EXPECT_TRUE(transferLines().empty());
   EXPECT_TRUE(os2::testing::beeps().empty());
+}
+
+// Over the service's limit of 10 000,00 DM per transfer.
+const Transfer kOverLimit{"Otto Obermaier", "4711", "10000", "01", "Zu viel", ""};
+const Transfer kFarOverLimit{"Paula Prell", "4712", "25000", "00", "Auch zu viel", "Grüße"_cp850};
+
+// The data file's line of a transfer as the program writes it.
+std::string dataLine(const Transfer& t) {
+  return t.name + ", 50040000, " + t.account + ", " + t.amountDM + ", " + t.amountPf + ", " + t.purpose1 + ", " +
+         t.purpose2 + "\r\n";
+}
+
+struct Queued {
+  int number;  // of its header line, which a transfer put back keeps
+  const Transfer& transfer;
+};
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<Transfer> transfers;
+  Lines reported;  // between the start and the end line
+  Lines booked;
+  std::vector<Queued> queued;
+  std::vector<Transfer> protocolled;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class BankAnswer : public OnlineStack, public ::testing::WithParamInterface<AnswerCase> {};
+
+// Whatever the bank answers, a transfer leaves the queue only when it was
+// booked or may have been, is protocolled only then, and what stays queued
+// is saved as it was entered.
+TEST_P(BankAnswer, DecidesWhatLeavesTheQueue) {
+  const AnswerCase& c = GetParam();
+  for (const auto& [name, value] : c.settings) setting(name, value);
+  for (const Transfer& t : c.transfers) queue(t);
+  std::ofstream("KVTPROTOK.LST", std::ios::binary) << "alt\r\n";
+  run(res::kCmdSend);
+
+  EXPECT_EQ(statusLines(), joined({{"* Start Express-Senden *"}, c.reported, {"* Stop Express-Senden *"}, kHangUpLines}));
+  EXPECT_EQ(bookedTransfers(), c.booked);
+  Lines queuedLines;
+  std::string saved;
+  for (const Queued& q : c.queued) {
+    const Lines block = blockOf(q.number, q.transfer);
+    queuedLines.insert(queuedLines.end(), block.begin(), block.end());
+    saved += dataLine(q.transfer);
+  }
+  EXPECT_EQ(transferLines(), queuedLines);
+  EXPECT_EQ(appState.transferCount, static_cast<int>(c.queued.size()));
+  std::string protocol = "alt\r\n";
+  for (const Transfer& t : c.protocolled) protocol += protocolBlock(t);
+  EXPECT_EQ(protocolWithoutTimes(readFile("KVTPROTOK.LST")), protocol);
+  EXPECT_EQ(appState.connected, 0);
+  if (!c.queued.empty()) {
+    command(res::kCmdSave);
+    EXPECT_EQ(readFile("KVTDATA.LST"), saved) << "byte-exact as entered";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stack, BankAnswer,
+    ::testing::Values(
+        AnswerCase{"WrongLoginPin",
+                   {{"loginPin", "11111"}},
+                   {kFirst, kSecond},
+                   {"* Anmeldung abgelehnt: Kontonummer oder PIN falsch *",
+                    "* 2 Überweisung(en) bleiben in der Liste *"_cp850},
+                   {},
+                   {{1, kFirst}, {2, kSecond}},
+                   {}},
+        AnswerCase{"SecondOverTheLimit",
+                   {},
+                   {kFirst, kOverLimit, kThird},
+                   joined({blockOf(1, kFirst), blockOf(2, kOverLimit),
+                           {"* Überweisung 2 abgelehnt: Betrag über dem Verfügungsrahmen *"_cp850}, blockOf(3, kThird),
+                           {"* 1 Überweisung(en) bleiben in der Liste *"_cp850}}),
+                   {kFirstBooked, kThirdBooked},
+                   {{2, kOverLimit}},
+                   {kFirst, kThird}},
+        // The service's page does not say what the settings look for: the
+        // first transfer may have been booked (it was), the rest stays.
+        AnswerCase{"UnknownAnswer",
+                   {{"bank.booked", "Auftrag angenommen"}},
+                   {kFirst, kSecond, kThird},
+                   joined({blockOf(1, kFirst),
+                           {"* Überweisung 1 nicht bestätigt: Antwort der Bank unbekannt *"_cp850,
+                            "* 2 Überweisung(en) bleiben in der Liste *"_cp850}}),
+                   {kFirstBooked},
+                   {{2, kSecond}, {3, kThird}},
+                   {kFirst}},
+        // Each is put back once, behind the blocks of the run: nothing loops.
+        AnswerCase{"EveryTransferRefused",
+                   {},
+                   {kOverLimit, kFarOverLimit},
+                   joined({blockOf(1, kOverLimit),
+                           {"* Überweisung 1 abgelehnt: Betrag über dem Verfügungsrahmen *"_cp850},
+                           blockOf(2, kFarOverLimit),
+                           {"* Überweisung 2 abgelehnt: Betrag über dem Verfügungsrahmen *"_cp850,
+                            "* 2 Überweisung(en) bleiben in der Liste *"_cp850}}),
+                   {},
+                   {{1, kOverLimit}, {2, kFarOverLimit}},
+                   {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(OnlineStack, ARefusedTransferIsBookedOnlyOnceItIsEnteredAgainWithASmallerAmount) {
+  queue(kFirst);
+  queue(kOverLimit);
+  run(res::kCmdSend);
+  ASSERT_EQ(transferLines(), blockOf(2, kOverLimit));
+
+  // Sent again unchanged: refused again, and still queued.
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(), joined({{"* Start Express-Senden *"}, blockOf(2, kOverLimit),
+                                   {"* Überweisung 1 abgelehnt: Betrag über dem Verfügungsrahmen *"_cp850,
+                                    "* 1 Überweisung(en) bleiben in der Liste *"_cp850, "* Stop Express-Senden *"},
+                                   kHangUpLines}));
+  EXPECT_EQ(transferLines(), blockOf(2, kOverLimit));
+  EXPECT_EQ(bookedTransfers(), Lines{kFirstBooked});
+
+  os2::testing::scriptMessageBoxAnswers({MBID_YES});
+  command(res::kCmdDeleteLast);
+  Transfer smaller = kOverLimit;
+  smaller.amountDM = "9000";
+  queue(smaller);
+  run(res::kCmdSend);
+  EXPECT_EQ(statusLines(),
+            joined({{"* Start Express-Senden *"}, blockOf(1, smaller), {"* Stop Express-Senden *"}, kHangUpLines}));
+  EXPECT_EQ(bookedTransfers(), (Lines{kFirstBooked, ledgerFields("Otto Obermaier", smaller, "Zu viel", "")}));
+  EXPECT_TRUE(transferLines().empty());
+  EXPECT_EQ(appState.transferCount, 0);
 }
 
 // Tests that wait out the real pauses are the normal build's: under the

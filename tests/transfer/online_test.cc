@@ -630,8 +630,9 @@ TEST_F(Online, AFailedLoginTypesNothingMoreAndKeepsEveryTransfer) {
 TEST_F(Online, ALineLostAfterAConfirmedTransferReportsNoTransfer) {
   // The "#^" that leads to the next transfer form is the first key to fail.
   const std::size_t keysBeforeSeparator = kLogin.size() + keysOf(kFirst).size();
-  fake::answer([&](const std::string&, std::size_t keysBefore) -> KvtCode {
-    return keysBefore >= keysBeforeSeparator ? toCode(ReturnCode::LineLost) : 0;
+  // The page read before the line is lost says: booked.
+  fake::answer([&](const std::string& call, std::size_t keysBefore) -> KvtCode {
+    return keysBefore >= keysBeforeSeparator && !call.starts_with("find") ? toCode(ReturnCode::LineLost) : 0;
   });
   queue(kFirst);
   queue(kThird);

@@ -55,7 +55,9 @@ void type(HWND dialog, ULONG id, const QString& text) {
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Delete);
   for (const QChar c : text) {
-    if (c.unicode() < 0x80) {
+    if (c == u'\n' || c == u'\r') {
+      edit->setText(edit->text() + c);  // as set by a program: no key types a line end into the field
+    } else if (c.unicode() < 0x80) {
       QTest::keyClick(edit, c.toLatin1());
     } else {
       QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -152,7 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"SinglePfDigit", {"Hans Meierhof", "507293", "100", "5", "Rnr.: 123/95", "vom : 12.01.95"},
                   nullptr, nullptr},
         EntryCase{"EmptyPurpose2", {"Jürgen Größe", "507293", "100", "25", "Rnr.: 123/95", ""}, nullptr, nullptr},
-        EntryCase{"NameOfBlanks", {"   ", "1", "0", "00", "Miete, Januar", "#*^"}, nullptr, nullptr},
+        EntryCase{"NameOfBlanks", {"   ", "1", "0", "00", "Miete", "#*^"}, nullptr, nullptr},
+        // The data file separates fields with commas and transfers with line
+        // ends; only purpose line 2, the last field of a line, may hold a comma.
+        EntryCase{"CommaInName", {"Meier, Hans", "507293", "100", "25", "Rnr.", ""}, "Empfänger"_cp850, kInvalid},
+        EntryCase{"CommaInPurpose1", {"Hans", "507293", "100", "25", "Miete, Januar", ""}, "Verwendungszweck 1"_cp850,
+                  kInvalid},
+        EntryCase{"CommaInPurpose2", {"Hans", "507293", "100", "25", "Miete", "Januar, Februar"}, nullptr, nullptr},
+        EntryCase{"LineEndInName", {"Hans\nMeier", "507293", "100", "25", "Rnr.", ""}, "Empfänger"_cp850, kInvalid},
+        EntryCase{"LineEndInPurpose1", {"Hans", "507293", "100", "25", "Rnr.\r", ""}, "Verwendungszweck 1"_cp850,
+                  kInvalid},
+        EntryCase{"LineEndInPurpose2", {"Hans", "507293", "100", "25", "Rnr.", "zwei\nZeilen"},
+                  "Verwendungszweck 2"_cp850, kInvalid},
         EntryCase{"NameOfDigits", {"4711", "0123456789", "9999999999", "99", "x", "y"}, nullptr, nullptr}),
     [](const ::testing::TestParamInfo<EntryCase>& test) { return std::string(test.param.name); });
 

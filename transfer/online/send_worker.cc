@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "transfer/app_state.h"
+#include "transfer/online/bank_answers.h"
 #include "transfer/online/busy_workers.h"
 #include "transfer/online/login_settings.h"
 #include "transfer/online/protocol_file.h"
@@ -47,9 +49,11 @@ class Typist {
   KvtCode failure_ = 0;
 };
 
-// One run of sendWorker. A run that loses the line stops where it is: the
-// transfer being typed is reported unconfirmed, and every block not yet
-// taken stays queued as it is.
+// One run of sendWorker. A transfer counts as sent only when the bank's page
+// says it was booked: a refused one goes back to the end of the queue, and
+// one whose answer is unknown (or whose line was lost) is reported as not
+// confirmed and never sent again by itself. A run sends only the blocks that
+// were queued when it started; every block not yet taken stays queued.
 class SendRun {
  public:
   explicit SendRun(HWND window) : window_(window) {}
@@ -61,20 +65,25 @@ class SendRun {
   void finish();
 
  private:
+  bool logIn();
   void takeLine(bool header);
   void sendTransfer();
   void typeTransfer();
+  void putBack();
   void writeProtocol();
   void closeProtocol();
+  void end();
   void postEndLine();
 
   const HWND window_;
   Typist typist_;
   LoginSettings login_;
+  BankAnswers answers_;
   bool protocolOpen_ = false;
   bool protocolErrorShown_ = false;
   int transferNumber_ = 0;  // of the block being taken or typed, from 1
   int linesTaken_ = 0;      // of that block, until its transfer is through
+  std::array<std::string, kLinesPerBlock> block_;  // its lines as they stood
   bool ending_ = false;
 };
 
@@ -89,23 +98,19 @@ void SendRun::run() {
     protocolErrorShown_ = true;
   }
 
-  // Without its settings the run would type wrong data into the bank's pages.
-  if (const settings::Status read = login_.read(); !read.ok()) {
+  // Without its settings the run would type wrong data into the bank's pages
+  // or could not tell what the bank answered.
+  settings::Status read = login_.read();
+  if (read.ok()) read = answers_.read();
+  if (!read.ok()) {
     postStatusLine(read.message().c_str());
     endBroken();
     return;
   }
-  typist_.keys("*38900#^11^43^#^");
-  typist_.field(login_.account());
-  typist_.field(login_.pin());
-  typist_.keys("^3^1^#^");
-  if (typist_.failed()) {
-    endBroken();
-    return;
-  }
+  if (!logIn()) return;
 
-  int i = 0;
-  while (i < appState.transferCount) {
+  const std::int32_t queued = appState.transferCount;
+  for (int i = 0; i < queued; ++i) {
     transferNumber_ = i + 1;
     takeLine(true);
     sendTransfer();
@@ -113,9 +118,30 @@ void SendRun::run() {
       endBroken();
       return;
     }
+    switch (answers_.transferOutcome()) {
+      case BankAnswers::Outcome::Booked:
+        writeProtocol();
+        break;
+      case BankAnswers::Outcome::Refused:
+        postStatusLine(fmt::format(fmt::runtime("* Überweisung {} abgelehnt: {} *"_cp850), transferNumber_,
+                                   answers_.transferRefusalReason())
+                           .c_str());
+        putBack();
+        break;
+      case BankAnswers::Outcome::Unknown:
+        // It may have been booked: protocolled, and not queued again.
+        writeProtocol();
+        linesTaken_ = 0;
+        postStatusLine(
+            fmt::format(fmt::runtime("* Überweisung {} nicht bestätigt: Antwort der Bank unbekannt *"_cp850),
+                        transferNumber_)
+                .c_str());
+        typist_.keys("*9#");
+        end();
+        return;
+    }
     linesTaken_ = 0;
-    ++i;
-    if (i < appState.transferCount) {
+    if (i + 1 < queued) {
       typist_.keys("#^");
       if (typist_.failed()) {
         endBroken();
@@ -127,10 +153,33 @@ void SendRun::run() {
     }
   }
   typist_.keys("*9#");
-  ending_ = true;
-  appState.transferCount = 0;
-  closeProtocol();
-  postEndLine();
+  end();
+}
+
+// The login's last piece is typed in two parts, so that the page after the
+// PIN can be checked before the account menu is chosen.
+bool SendRun::logIn() {
+  typist_.keys("*38900#^11^43^#^");
+  typist_.field(login_.account());
+  typist_.field(login_.pin());
+  typist_.keys("^");
+  if (typist_.failed()) {
+    endBroken();
+    return false;
+  }
+  if (!answers_.loggedIn()) {
+    const std::string reason = answers_.loginRefusalReason();
+    typist_.keys("*9#");
+    postStatusLine(fmt::format(fmt::runtime("* Anmeldung abgelehnt: {} *"), reason).c_str());
+    end();
+    return false;
+  }
+  typist_.keys("3^1^#^");
+  if (typist_.failed()) {
+    endBroken();
+    return false;
+  }
+  return true;
 }
 
 // Read into the line buffer (waiting for it), show, delete; the pauses pace
@@ -147,6 +196,7 @@ void SendRun::takeLine(bool header) {
     DosSleep(100);
   }
   WinPostMsg(appState.hwndTransferList, LM_DELETEITEM, MPFROMITEMINDEX(0), nullptr);
+  block_[static_cast<std::size_t>(linesTaken_)] = workspace.lineBuffer;
   ++linesTaken_;
   DosSleep(100);
 }
@@ -156,7 +206,6 @@ void SendRun::sendTransfer() {
     takeLine(false);
     storeField(k);
   }
-  writeProtocol();
   typeTransfer();
 }
 
@@ -182,6 +231,12 @@ void SendRun::typeTransfer() {
   typist_.keys("^#^");
 }
 
+// The refused block's eight lines go back unchanged, behind every block that
+// this run has still to send, so that the run does not send it again.
+void SendRun::putBack() {
+  for (const std::string& line : block_) insertTransferLine(line.c_str());
+}
+
 void SendRun::writeProtocol() {
   if (!protocolOpen_) return;
   const bool wasGood = !workspace.file.fail();
@@ -204,6 +259,20 @@ void SendRun::postEndLine() {
   postStatusLine(appState.autoSend != 0 ? "* Stop Express-Senden *" : "* Überweisung ist beendet *"_cp850);
 }
 
+// Every end of a run: the count follows what the list holds, refused and
+// untaken blocks included.
+void SendRun::end() {
+  ending_ = true;
+  const ULONG lines = LONGFROMMR(WinSendMsg(appState.hwndTransferList, LM_QUERYITEMCOUNT, nullptr, nullptr));
+  const auto remaining = static_cast<std::int32_t>(lines / kLinesPerBlock);
+  appState.transferCount = remaining;
+  closeProtocol();
+  if (remaining > 0) {
+    postStatusLine(fmt::format(fmt::runtime("* {} Überweisung(en) bleiben in der Liste *"_cp850), remaining).c_str());
+  }
+  postEndLine();
+}
+
 void SendRun::endBroken() {
   if (ending_) {
     closeProtocol();
@@ -216,17 +285,15 @@ void SendRun::endBroken() {
     for (int line = linesTaken_; line < kLinesPerBlock; ++line) {
       WinPostMsg(appState.hwndTransferList, LM_DELETEITEM, MPFROMITEMINDEX(0), nullptr);
     }
+    // Whole, its typing may have reached the bank: kept in the protocol
+    // like any answer that is not known.
+    if (linesTaken_ == kLinesPerBlock) writeProtocol();
     linesTaken_ = 0;
     postStatusLine(
         fmt::format(fmt::runtime("* Überweisung {} nicht bestätigt: Verbindung unterbrochen *"_cp850), transferNumber_)
             .c_str());
   }
-  const ULONG lines = LONGFROMMR(WinSendMsg(appState.hwndTransferList, LM_QUERYITEMCOUNT, nullptr, nullptr));
-  const auto remaining = static_cast<std::int32_t>(lines / kLinesPerBlock);
-  appState.transferCount = remaining;
-  closeProtocol();
-  postStatusLine(fmt::format(fmt::runtime("* {} Überweisung(en) bleiben in der Liste *"_cp850), remaining).c_str());
-  postEndLine();
+  end();
 }
 
 void SendRun::finish() {

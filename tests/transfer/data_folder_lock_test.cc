@@ -1,0 +1,88 @@
+// One transfer window per folder: the real program holds the lock beside the
+// data file while it runs, a second one in the same folder is refused, and a
+// program killed outright leaves nothing that keeps the next one out.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_box.h"
+#include "os2/testing.h"
+#include "tests/transfer/main_window.h"
+#include "transfer/data_folder_lock.h"
+
+extern char** environ;
+
+namespace uebpm::test {
+namespace {
+
+using namespace cept::literals;
+
+// Whether some program holds the lock on KVTDATA.LCK now.
+bool lockHeld() {
+  const int fd = ::open("KVTDATA.LCK", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// The transfer window, started in the current folder, once it holds the lock.
+pid_t startProgram() {
+  char program[] = KVT_UEBPM;
+  char* argv[] = {program, nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return 0;
+  for (int i = 0; i < 500 && !lockHeld(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return pid;
+}
+
+void kill(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+class DataFolderLockTest : public MainWindowTest {};
+
+TEST_F(DataFolderLockTest, ASecondProgramInTheFolderEndsAndAKilledOneLeavesNothingStuck) {
+  const pid_t first = startProgram();
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(lockHeld()) << "the running program holds the lock";
+
+  os2::testing::scriptMessageBoxAnswers({MBID_OK});
+  {
+    DataFolderLock second;
+    EXPECT_FALSE(second.acquire());
+  }
+  const auto boxes = os2::testing::messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "Die Überweisungsdaten dieses Ordners werden bereits von einem anderen Programm bearbeitet."_cp850);
+  EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONHAND | MB_MOVEABLE);
+  EXPECT_FALSE(std::filesystem::exists("KVTDATA.LST")) << "nothing touched";
+
+  kill(first);
+  EXPECT_FALSE(lockHeld());
+  {
+    DataFolderLock after;
+    EXPECT_TRUE(after.acquire());
+    EXPECT_TRUE(lockHeld());
+  }
+  const pid_t next = startProgram();
+  ASSERT_GT(next, 0);
+  EXPECT_TRUE(lockHeld()) << "a new program starts";
+  kill(next);
+  EXPECT_EQ(os2::testing::messageBoxes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace uebpm::test

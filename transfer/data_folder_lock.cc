@@ -1,0 +1,54 @@
+#include "transfer/data_folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cept/cp850_literal.h"
+#include "os2/message_box.h"
+#include "os2/styles.h"
+#include "settings/message_text.h"
+
+namespace uebpm {
+
+namespace {
+
+using namespace cept::literals;
+
+constexpr const char* kLockFile = "KVTDATA.LCK";
+
+void refuse(const std::string& text) {
+  WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.c_str(), "Demo Kavrel Telvora/2"_cp850, 1,
+                MB_OK | MB_ICONHAND | MB_MOVEABLE);
+}
+
+}  // namespace
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing drops the lock; the file stays for the next start
+}
+
+bool DataFolderLock::acquire() {
+  // Not inherited by the decoder program: the lock ends with this process.
+  fd_ = ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int result = fd_ < 0 ? -1 : 0;
+  while (result == 0 && (result = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) result = 0;
+  if (result == 0) return true;
+  const int error = errno;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (error == EWOULDBLOCK) {
+    refuse("Die Überweisungsdaten dieses Ordners werden bereits von einem anderen Programm bearbeitet."_cp850);
+  } else {
+    refuse(fmt::format(fmt::runtime("Die Überweisungsdaten dieses Ordners können nicht gesperrt werden ({}: {})."_cp850),
+                       kLockFile, settings::errnoText(error)));
+  }
+  return false;
+}
+
+}  // namespace uebpm

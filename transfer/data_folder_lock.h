@@ -1,0 +1,24 @@
+#pragma once
+// One transfer window per folder: while the program runs it holds a lock on
+// KVTDATA.LCK beside KVTDATA.LST, so that a second program in the same folder
+// cannot load and send the same transfers again. The system drops the lock
+// with the process, so a program that crashed leaves nothing stuck.
+
+namespace uebpm {
+
+class DataFolderLock {
+ public:
+  DataFolderLock() = default;
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+  // False, after a message box that says why, when another program holds
+  // the lock or it cannot be made.
+  bool acquire();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace uebpm
