@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/resources.h"
 #include "os2/testing.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr int kTransfers = 10000;
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "os2/resources.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 // The only pause of this length: the dial's, after it posted "~absenden".
 constexpr ULONG kPauseBesideSending = 200;

@@ -1,6 +1,6 @@
 #include "cept/cell_text.h"
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "cept/g2.h"
 
 namespace cept {

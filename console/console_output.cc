@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
 namespace console {
 
@@ -24,7 +24,7 @@ ConsoleOutput::ConsoleOutput() {
 
 void ConsoleOutput::write(std::string_view cp850) {
   if (utf8_) {
-    const std::string text = cept::cp850::toUtf8(cp850);
+    const std::string text = cp850::toUtf8(cp850);
     std::fwrite(text.data(), 1, text.size(), stdout);
   } else {
     std::fwrite(cp850.data(), 1, cp850.size(), stdout);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "console/console_output.h"
 #include "console/key_wait.h"
 #include "decoder/key_sequence.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr const char* kDecoderPath = "E:\\KAVREL\\KAVREL.EXE";
 constexpr const char* kCaptureFile = "DEMO001.TXT";

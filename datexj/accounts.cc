@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "datexj/secret.h"
 
 namespace datexj {
@@ -123,7 +123,7 @@ Result<Accounts> Accounts::parse(std::string_view text, std::string_view origin)
     if (result.accounts_.empty()) return fail("Vor diesem Eintrag fehlt eine Zeile \"account NUMMER\".");
     Account& account = result.accounts_.back();
     if (key == "holder") {
-      auto holder = cept::cp850::fromUtf8(value);
+      auto holder = cp850::fromUtf8(value);
       if (!holder) return fail("Der Kontoinhaber enthält Zeichen, die Codepage 850 nicht kennt.");
       account.holder = std::move(*holder);
     } else if (key == "pin") {
@@ -166,7 +166,7 @@ std::string Accounts::serialize() const {
       "# limit: höchster Betrag einer Überweisung in DM,Pf (ohne Eintrag 10000,00).\n";
   for (const auto& account : accounts_) {
     out += fmt::format("\naccount {}\n", account.number);
-    if (!account.holder.empty()) out += fmt::format("holder {}\n", cept::cp850::toUtf8(account.holder));
+    if (!account.holder.empty()) out += fmt::format("holder {}\n", cp850::toUtf8(account.holder));
     out += fmt::format("pin {}\n", account.pinHash);
     out += fmt::format("limit {}\n", limitText(account.limitPf));
     for (const auto& tan : account.tanHashes) out += fmt::format("tan {}\n", tan);

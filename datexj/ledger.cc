@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
 namespace datexj {
 namespace {
@@ -251,9 +251,9 @@ void Ledger::commit(const std::vector<Waiting*>& batch) {
 
 Result<std::int64_t> Ledger::insert(const Waiting& waiting) {
   const Booking& b = *waiting.booking;
-  const std::string payeeName = cept::cp850::toUtf8(b.payeeName);
-  const std::string purpose1 = cept::cp850::toUtf8(b.purpose1);
-  const std::string purpose2 = cept::cp850::toUtf8(b.purpose2);
+  const std::string payeeName = cp850::toUtf8(b.payeeName);
+  const std::string purpose1 = cp850::toUtf8(b.purpose1);
+  const std::string purpose2 = cp850::toUtf8(b.purpose2);
   const char* confirmation = b.confirmedWith == Confirmation::Pin ? "PIN" : "TAN";
 
   sqlite3_reset(insert_);

@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "datexj/accounts.h"
 #include "datexj/ledger.h"
 #include "datexj/ledger_format.h"
@@ -167,7 +167,7 @@ int runAccountList(const Options& options) {
   std::cout << fmt::format("{:<10}  {:>4}  {}\n", "Konto", "TANs", "Inhaber");
   for (const auto& account : accounts->all()) {
     std::cout << fmt::format("{:<10}  {:>4}  {}\n", account.number, account.tanHashes.size(),
-                             cept::cp850::toUtf8(account.holder));
+                             cp850::toUtf8(account.holder));
   }
   return 0;
 }
@@ -198,7 +198,7 @@ void wipe(std::string& secret) {
 
 int runAccountAdd(const Options& options) {
   if (auto status = initialiseCrypto(); !status.ok()) return fail(status);
-  auto holder = cept::cp850::fromUtf8(options.holder);
+  auto holder = cp850::fromUtf8(options.holder);
   if (!holder) return fail(Status::error(ErrorCode::AccountRule, "Der Inhaber enthält Zeichen, die Codepage 850 nicht kennt."));
 
   std::filesystem::path target = options.accountsPath;

@@ -5,14 +5,14 @@
 #include <fmt/format.h>
 
 #include "cept/codes.h"
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "datexj/booking.h"
 #include "datexj/ledger_format.h"
 
 namespace datexj {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using cept::Colour;
 
 constexpr int kColumns = 40;

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 
 namespace datexj {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using cept::Colour;
 
 constexpr const char* kService = "Datex-J";

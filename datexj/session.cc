@@ -5,36 +5,36 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "datexj/page_writer.h"
 
 namespace datexj {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr std::size_t kPageNumberDigitsMax = 12;
 
-constexpr auto kNoSuchPage = cept::cp850View<"Seite nicht vorhanden">();
-constexpr auto kPageNumberDigitsOnly = cept::cp850View<"Seitennummer: nur Ziffern">();
-constexpr auto kPageNumberTooLong = cept::cp850View<"Seitennummer zu lang">();
-constexpr auto kUsePageCall = cept::cp850View<"Seitenwahl mit * Nummer #">();
-constexpr auto kContinueWithSend = cept::cp850View<"Weiter mit #">();
-constexpr auto kResultExits = cept::cp850View<"# neue Überweisung, 9 Kontoführung">();
-constexpr auto kDigitsOnly = cept::cp850View<"Bitte nur Ziffern eingeben">();
-constexpr auto kFieldFull = cept::cp850View<"Das Feld ist voll">();
-constexpr auto kPinLength = cept::cp850View<"Die PIN hat 5 Ziffern">();
-constexpr auto kNoSuchChoice = cept::cp850View<"Diese Auswahl gibt es nicht">();
-constexpr auto kUnknownAccount = cept::cp850View<"Kontonummer unbekannt">();
-constexpr auto kLoginRefused = cept::cp850View<"Kontonummer oder PIN falsch">();
+constexpr auto kNoSuchPage = cp850::view<"Seite nicht vorhanden">();
+constexpr auto kPageNumberDigitsOnly = cp850::view<"Seitennummer: nur Ziffern">();
+constexpr auto kPageNumberTooLong = cp850::view<"Seitennummer zu lang">();
+constexpr auto kUsePageCall = cp850::view<"Seitenwahl mit * Nummer #">();
+constexpr auto kContinueWithSend = cp850::view<"Weiter mit #">();
+constexpr auto kResultExits = cp850::view<"# neue Überweisung, 9 Kontoführung">();
+constexpr auto kDigitsOnly = cp850::view<"Bitte nur Ziffern eingeben">();
+constexpr auto kFieldFull = cp850::view<"Das Feld ist voll">();
+constexpr auto kPinLength = cp850::view<"Die PIN hat 5 Ziffern">();
+constexpr auto kNoSuchChoice = cp850::view<"Diese Auswahl gibt es nicht">();
+constexpr auto kUnknownAccount = cp850::view<"Kontonummer unbekannt">();
+constexpr auto kLoginRefused = cp850::view<"Kontonummer oder PIN falsch">();
 
-constexpr auto kNameMissing = cept::cp850View<"Der Name des Empfängers fehlt.">();
-constexpr auto kPayeeAccountMissing = cept::cp850View<"Die Kontonummer des Empfängers fehlt.">();
-constexpr auto kAmountZero = cept::cp850View<"Der Betrag ist null.">();
-constexpr auto kPurposeMissing = cept::cp850View<"Der Verwendungszweck fehlt.">();
-constexpr auto kOverLimit = cept::cp850View<"Betrag über dem Verfügungsrahmen">();
-constexpr auto kConfirmationWrong = cept::cp850View<"Konto, PIN oder TAN falsch.">();
-constexpr auto kBookingFailed = cept::cp850View<"Buchung gescheitert, bitte später.">();
+constexpr auto kNameMissing = cp850::view<"Der Name des Empfängers fehlt.">();
+constexpr auto kPayeeAccountMissing = cp850::view<"Die Kontonummer des Empfängers fehlt.">();
+constexpr auto kAmountZero = cp850::view<"Der Betrag ist null.">();
+constexpr auto kPurposeMissing = cp850::view<"Der Verwendungszweck fehlt.">();
+constexpr auto kOverLimit = cp850::view<"Betrag über dem Verfügungsrahmen">();
+constexpr auto kConfirmationWrong = cp850::view<"Konto, PIN oder TAN falsch.">();
+constexpr auto kBookingFailed = cp850::view<"Buchung gescheitert, bitte später.">();
 
 constexpr std::string_view kLoginChoices[] = {"363", "1143"};
 constexpr std::string_view kTransferChoice = "31";

@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "cept/encoder.h"
 #include "datexj/line_io.h"
 #include "datexj/secret.h"
@@ -47,8 +47,8 @@ std::string describe(const sockaddr* address) {
 // Shown instead of the welcome page when the service has no room left.
 std::string busyPage() {
   cept::Encoder page;
-  page.beginPage().moveTo(10, 2).text(cept::cp850View<"Der Dienst ist zur Zeit ausgelastet.">());
-  page.moveTo(12, 2).text(cept::cp850View<"Bitte wählen Sie später noch einmal.">()).endPage().dct();
+  page.beginPage().moveTo(10, 2).text(cp850::view<"Der Dienst ist zur Zeit ausgelastet.">());
+  page.moveTo(12, 2).text(cp850::view<"Bitte wählen Sie später noch einmal.">()).endPage().dct();
   return page.take();
 }
 

@@ -1,10 +1,10 @@
 #include "decoder/return_codes.h"
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 
 namespace decoder {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 const char* returnCodeText(KvtCode code) {
   switch (static_cast<ReturnCode>(code)) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <system_error>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "kvt/install_dirs.h"
 #include "settings/store.h"
 #include "settings/store_paths.h"
@@ -32,7 +32,7 @@ bool openStore(std::unique_ptr<settings::Store>& store, SettingsError* error) {
     status = settings::Store::open(paths, store);
   }
   if (status.ok()) return true;
-  if (error) error->message = cept::cp850::toUtf8(status.message());
+  if (error) error->message = cp850::toUtf8(status.message());
   return false;
 }
 
@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> driveDirectory(char letter, SettingsError* 
   if (!openStore(store, error)) return std::nullopt;
   std::optional<std::filesystem::path> directory;
   if (const settings::Status status = store->drive(letter, directory); !status.ok()) {
-    if (error) error->message = cept::cp850::toUtf8(status.message());
+    if (error) error->message = cp850::toUtf8(status.message());
     return std::nullopt;
   }
   return directory;
@@ -58,7 +58,7 @@ std::optional<settings::DialEntry> dialEntry(unsigned number, SettingsError* err
     return std::nullopt;
   }
   if (!status.ok()) {
-    if (error) error->message = cept::cp850::toUtf8(status.message());
+    if (error) error->message = cp850::toUtf8(status.message());
     return std::nullopt;
   }
   return entry;

@@ -1,13 +1,13 @@
 #include "os2/qt_text.h"
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
 namespace os2::detail {
 
 QString fromCp850(std::string_view cp850) {
   QString text(static_cast<qsizetype>(cp850.size()), Qt::Uninitialized);
   QChar* out = text.data();
-  for (const char c : cp850) *out++ = QChar(cept::cp850::kToUnicode[static_cast<unsigned char>(c)]);
+  for (const char c : cp850) *out++ = QChar(cp850::kToUnicode[static_cast<unsigned char>(c)]);
   return text;
 }
 
@@ -17,7 +17,7 @@ std::optional<std::string> toCp850(const QString& text) {
   for (const QChar c : text) {
     // Every CP850 character lies in the basic plane, so a surrogate half
     // never has a byte.
-    const auto byte = c.isSurrogate() ? std::nullopt : cept::cp850::fromUnicode(c.unicode());
+    const auto byte = c.isSurrogate() ? std::nullopt : cp850::fromUnicode(c.unicode());
     if (!byte) return std::nullopt;
     out.push_back(static_cast<char>(*byte));
   }
@@ -26,7 +26,7 @@ std::optional<std::string> toCp850(const QString& text) {
 
 bool representableInCp850(const QString& text) {
   for (const QChar c : text) {
-    if (c.isSurrogate() || !cept::cp850::fromUnicode(c.unicode())) return false;
+    if (c.isSurrogate() || !cp850::fromUnicode(c.unicode())) return false;
   }
   return true;
 }

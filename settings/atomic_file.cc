@@ -8,13 +8,13 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "settings/message_text.h"
 
 namespace settings {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 Status readError(const fs::path& file, int error) {

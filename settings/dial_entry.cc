@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
-#include "cept/cp850.h"
-#include "cept/cp850_literal.h"
+#include "cp850/cp850.h"
+#include "cp850/literal.h"
 #include "settings/text_checks.h"
 
 namespace settings {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 bool isHostNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
@@ -83,7 +83,7 @@ std::optional<DialEntry> parseDialEntry(std::string_view text, std::string& reas
       return std::nullopt;
     }
     entry.kind = DialEntry::Kind::Exec;
-    entry.command = cept::cp850::toUtf8(command);
+    entry.command = cp850::toUtf8(command);
     entry.sync = DialEntry::Sync::Page;
   } else {
     reason = "erlaubt sind builtin, tcp:RECHNER:PORT oder exec:BEFEHL, wahlweise mit ;sync=page oder ;sync=dct"_cp850;

@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850.h"
-#include "cept/cp850_literal.h"
+#include "cp850/cp850.h"
+#include "cp850/literal.h"
 #include "kvtdemo/version.h"
 #include "settings/message_text.h"
 #include "settings/pin_input.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using settings::Status;
 
 enum ExitCode : int {
@@ -81,7 +81,7 @@ constexpr const char* kHelp =
     "  4  PIN-Eingabe fehlgeschlagen (Eingaben verschieden, Eingabe zu Ende)\n"_cp850;
 
 void print(std::FILE* stream, std::string_view cp850) {
-  const std::string utf8 = cept::cp850::toUtf8(cp850);
+  const std::string utf8 = cp850::toUtf8(cp850);
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
@@ -116,7 +116,7 @@ int usage(std::string_view problem) {
 // The name as listed ("drive.E" for "drive.e"); only called for known names.
 std::string canonical(std::string_view name) { return settings::parseSettingName(name)->text(); }
 
-std::optional<std::string> argumentAsCp850(std::string_view utf8) { return cept::cp850::fromUtf8(utf8); }
+std::optional<std::string> argumentAsCp850(std::string_view utf8) { return cp850::fromUtf8(utf8); }
 
 int show(const settings::Store& store) {
   int result = kOk;
@@ -173,7 +173,7 @@ int unset(settings::Store& store, std::string_view name) {
 
 // Returns an exit code or nothing when the line was read.
 std::optional<int> readPin(std::string_view prompt, std::span<char> buffer) {
-  switch (settings::readSecretLine(cept::cp850::toUtf8(prompt), buffer)) {
+  switch (settings::readSecretLine(cp850::toUtf8(prompt), buffer)) {
     case settings::SecretInput::Read: return std::nullopt;
     case settings::SecretInput::Ended:
       printError("Die Eingabe endete vor der PIN; nichts geändert."_cp850);

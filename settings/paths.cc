@@ -11,13 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "settings/message_text.h"
 
 namespace settings {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 bool absoluteValue(const char* value) { return value != nullptr && value[0] == '/'; }

@@ -12,14 +12,14 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "settings/atomic_file.h"
 #include "settings/message_text.h"
 
 namespace settings {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 constexpr std::string_view kSealedPrefix = "secretbox:";

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <tuple>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 
 namespace settings {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr std::string_view kBankSection = "bank";
 constexpr std::string_view kDriveSection = "drive";
@@ -28,7 +28,7 @@ struct BankAnswer {
 constexpr std::string_view kBankAnswerPrefix = "bank.";
 constexpr std::array<BankAnswer, 5> kBankAnswers = {{
     {"loginOk", SettingName::Kind::PageText, "Auftraggeber: Konto"},
-    {"booked", SettingName::Kind::PageText, cept::cp850View<"Überweisung ausgeführt">()},
+    {"booked", SettingName::Kind::PageText, cp850::view<"Überweisung ausgeführt">()},
     {"refused", SettingName::Kind::PageText, "Es wurde nichts gebucht."},
     {"loginReasonRow", SettingName::Kind::PageRow, "23"},
     {"refusalReasonRow", SettingName::Kind::PageRow, "5"},

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850.h"
-#include "cept/cp850_literal.h"
+#include "cp850/cp850.h"
+#include "cp850/literal.h"
 #include "settings/atomic_file.h"
 #include "settings/message_text.h"
 #include "settings/secret_key.h"
@@ -25,7 +25,7 @@
 namespace settings {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
@@ -311,7 +311,7 @@ Status Store::drive(char letter, std::optional<fs::path>& directory) const {
   directory.reset();
   if (status.code() == Status::Code::NotSet) return {};
   if (!status.ok()) return status;
-  directory = fs::path(cept::cp850::toUtf8(stored));
+  directory = fs::path(cp850::toUtf8(stored));
   return {};
 }
 
@@ -362,7 +362,7 @@ Status Store::set(std::string_view name, std::string_view newValue) {
   if (Status status = checkValue(*setting, newValue); !status.ok()) return status;
   if (setting->kind == SettingName::Kind::Drive) {
     std::error_code error;
-    if (!fs::is_directory(cept::cp850::toUtf8(newValue), error)) {
+    if (!fs::is_directory(cp850::toUtf8(newValue), error)) {
       return {Status::Code::InvalidValue,
               fmt::format(fmt::runtime("Ungültiger Wert für {}: {} ist kein vorhandenes Verzeichnis."_cp850),
                           setting->text(), newValue)};

@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "settings/text_checks.h"
 #include "settings/dial_entry.h"
 
 namespace settings {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 bool allDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

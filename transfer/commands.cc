@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/dialog.h"
 #include "os2/dos.h"
 #include "os2/message_box.h"
@@ -24,7 +24,7 @@ namespace uebpm {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 // The stack the workers ask for; the platform raises it to what a thread
 // needs here.

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_box.h"
 #include "os2/styles.h"
 #include "settings/atomic_file.h"
@@ -23,7 +23,7 @@ namespace uebpm {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "KVTDATA.LST";

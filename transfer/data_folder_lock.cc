@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_box.h"
 #include "os2/styles.h"
 #include "settings/message_text.h"
@@ -18,7 +18,7 @@ namespace uebpm {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr const char* kLockFile = "KVTDATA.LCK";
 

@@ -1,6 +1,6 @@
 #include "transfer/program.h"
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/styles.h"
 #include "os2/window.h"
@@ -12,7 +12,7 @@
 namespace uebpm {
 
 namespace {
-using namespace cept::literals;
+using namespace cp850::literals;
 }
 
 void createMainWindow(HAB hab) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/dialog.h"
 #include "os2/message_box.h"
 #include "os2/message_queue.h"
@@ -17,7 +17,7 @@ namespace uebpm {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr int kMissing = -1;
 constexpr int kInvalid = -2;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "transfer/app_state.h"
@@ -16,7 +16,7 @@ namespace uebpm {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr const char* kBankCode = "50040000";
 constexpr int kLinesPerBlock = 8;

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
 namespace kvt::cli {
 namespace {
@@ -20,7 +20,7 @@ bool parseNumber(const std::string& text, unsigned lowest, unsigned highest, uns
 std::optional<std::vector<Step>> stepsOf(const std::string& sequence, std::string& error) {
   const bool literal = sequence.starts_with("=");
   const std::string body = literal ? sequence.substr(1) : sequence;
-  const auto cp850 = cept::cp850::fromUtf8(body);
+  const auto cp850 = cp850::fromUtf8(body);
   if (!cp850) {
     error = "Zeichen ohne Codepage-850-Form in \"" + sequence + "\"";
     return std::nullopt;
@@ -109,7 +109,7 @@ std::optional<Command> parseCommand(const std::vector<std::string>& arguments, s
       }
       command.picture = value;
     } else if (arg == "--expect") {
-      auto text = cept::cp850::fromUtf8(value);
+      auto text = cp850::fromUtf8(value);
       if (!text || text->empty() || text->find('\n') != std::string::npos) {
         error = "--expect braucht einen Text in einer Zeile mit Codepage-850-Zeichen, nicht \"" + value + "\"";
         return std::nullopt;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
@@ -71,7 +71,7 @@ void complain(const std::string& text) { std::fprintf(stderr, "kvt: %s\n", text.
 std::string libraryText(KvtCode code) {
   char text[256] = {};
   KvtGetErrorString(code, text, sizeof text);
-  return cept::cp850::toUtf8(text);
+  return cp850::toUtf8(text);
 }
 
 bool write(std::string_view bytes) {
@@ -126,7 +126,7 @@ class Session {
     if (command_.text) {
       char page[1024] = {};
       if (!check("KvtReadText", KvtReadText(0, 0, 39, 23, page, sizeof page))) return kPageFailed;
-      if (!write((command_.cp850 ? std::string(page) : cept::cp850::toUtf8(page)) + "\n")) return outputFailed();
+      if (!write((command_.cp850 ? std::string(page) : cp850::toUtf8(page)) + "\n")) return outputFailed();
     }
     if (command_.ansi) {
       std::vector<char> page(64 * 1024);

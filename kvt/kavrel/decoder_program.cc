@@ -9,7 +9,7 @@
 
 #include "cept/ansi_export.h"
 #include "cept/codes.h"
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "cept/keys.h"
 #include "cept/text_export.h"
 #include "kvt/decoder_settings.h"
@@ -112,8 +112,8 @@ void DecoderProgram::handle(const Request& request, Clock::time_point now) {
                                                         std::to_string(kProtocolVersion));
         return;
       }
-      log_.note("Geöffnet von " + cept::cp850::toUtf8(request.text));
-      if (observer_) observer_->notice("Geöffnet von " + cept::cp850::toUtf8(request.text));
+      log_.note("Geöffnet von " + cp850::toUtf8(request.text));
+      if (observer_) observer_->notice("Geöffnet von " + cp850::toUtf8(request.text));
       reply(request.id, ReturnCode::Ok);
       return;
     case Operation::Connect: dial(request, now); return;
@@ -164,7 +164,7 @@ void DecoderProgram::dial(const Request& request, Clock::time_point now) {
     std::string reason;
     entry = settings::parseDialEntry(request.text, reason);
     if (!entry) {
-      reply(request.id, ReturnCode::BadArgument, cept::cp850::toUtf8(reason));
+      reply(request.id, ReturnCode::BadArgument, cp850::toUtf8(reason));
       return;
     }
     // Only network hosts: a program's text never starts a command here.

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "render/cell_colours.h"
 #include "render/png_file.h"
 
@@ -107,7 +107,7 @@ void PageView::keyPressEvent(QKeyEvent* event) {
   const QList<uint> characters = text.toUcs4();
   if (characters.size() != 1 || characters[0] < 0x20 || characters[0] == 0x7F) return QWidget::keyPressEvent(event);
   // Characters outside code page 850 have no key.
-  if (const auto byte = cept::cp850::fromUnicode(static_cast<char32_t>(characters[0]))) onKey(KeyKind::Character, *byte);
+  if (const auto byte = cp850::fromUnicode(static_cast<char32_t>(characters[0]))) onKey(KeyKind::Character, *byte);
 }
 
 QSize PageView::sizeHint() const { return QSize(render::kPageWidth * 2, render::kPageHeight * 3); }

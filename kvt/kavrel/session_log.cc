@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
 namespace kvt {
 
@@ -19,7 +19,7 @@ bool SessionLog::open(const std::string& path) {
 std::string SessionLog::maskedKey(std::uint8_t cp850) {
   if (cp850 >= '0' && cp850 <= '9') return "\xE2\x80\xA2";  // •
   if (cp850 < 0x20) return "<" + std::to_string(cp850) + ">";
-  return cept::cp850::toUtf8(std::string(1, static_cast<char>(cp850)));
+  return cp850::toUtf8(std::string(1, static_cast<char>(cp850)));
 }
 
 void SessionLog::note(std::string_view text) { line('-', text); }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "cept/screen.h"
 #include "cept/text_export.h"
 #include "decoder/kvt_extensions.h"
@@ -181,7 +181,7 @@ class Library {
       if (end == std::string_view::npos) break;
       rows.remove_prefix(end + 1);
     }
-    return fail(ReturnCode::TextNotFound, "\"" + cept::cp850::toUtf8(wanted) + "\"");
+    return fail(ReturnCode::TextNotFound, "\"" + cp850::toUtf8(wanted) + "\"");
   }
 
   KvtCode readPageAnsi(char* buffer, unsigned int length, unsigned int* needed) {
@@ -269,7 +269,7 @@ class Library {
 
   // Details come as UTF-8 (paths, system messages); the texts of the
   // interface are CP850, with '?' for what CP850 lacks.
-  static std::string toCp850(const std::string& utf8) { return cept::cp850::fromUtf8Lossy(utf8); }
+  static std::string toCp850(const std::string& utf8) { return cp850::fromUtf8Lossy(utf8); }
 
   std::mutex mutex_;
   bool initialized_ = false;

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 TEST(Encoder, GermanLettersGoOutAsSs2Pairs) {
   cept::Encoder e;

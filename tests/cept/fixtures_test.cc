@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 #include "cept_test_support.h"
 
 namespace {
@@ -129,7 +129,7 @@ TEST_P(ReviewedPage, MatchesItsCheckedInText) {
   const std::string name = GetParam();
   cept::Decoder decoder;
   decoder.feed(fixture(name + ".cept"));
-  const std::string actual = cept::cp850::toUtf8(cept::testing::pageText(decoder.screen())) + "\n";
+  const std::string actual = cp850::toUtf8(cept::testing::pageText(decoder.screen())) + "\n";
   const std::string expected = cept::testing::readFile(cept::testing::dataDir() / (name + ".txt"));
   EXPECT_EQ(actual, expected);
 }

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 
 namespace {
 
 using cept::Key;
-using namespace cept::literals;
+using namespace cp850::literals;
 
 std::vector<Key> readKeys(const std::string& bytes) {
   cept::KeyReader reader;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "cept/encoder.h"
 #include "cept_test_support.h"
 
@@ -13,7 +13,7 @@ namespace {
 using cept::Colour;
 using cept::Encoder;
 using cept::testing::Decoded;
-using namespace cept::literals;
+using namespace cp850::literals;
 
 struct TextCase {
   const char* text;  // CP850

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "cept_test_support.h"
 
 namespace {
@@ -17,7 +17,7 @@ using cept::CharacterSet;
 using cept::Size;
 using cept::testing::Decoded;
 using cept::testing::hex;
-using namespace cept::literals;
+using namespace cp850::literals;
 
 const std::string kParallel = hex("1b 22 41");
 

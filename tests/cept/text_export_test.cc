@@ -6,14 +6,14 @@
 #include <string>
 
 #include "cept/ansi_export.h"
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "cept_test_support.h"
 
 namespace {
 
 using cept::testing::Decoded;
 using cept::testing::hex;
-using namespace cept::literals;
+using namespace cp850::literals;
 
 TEST(TextExport, TheWholeScreenIs24Rows40BytesJoinedByLf) {
   const Decoded d(hex("1f 41 41") + "Kopf" + hex("1f 58 68") + "z");

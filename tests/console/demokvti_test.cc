@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "settings/store.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace cept::literals;
+using namespace cp850::literals;
 
 struct ProgramRun {
   int exitCode = -1;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "cept/decoder.h"
 #include "cept/text_export.h"
 #include "datexj/testing/key_client.h"
@@ -13,7 +13,7 @@
 namespace datexj {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 struct Screen {
   test::RecordingBookkeeper bookkeeper;

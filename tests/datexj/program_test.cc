@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "datexj/ledger.h"
 #include "datexj/testing/key_client.h"
 #include "test_support.h"
@@ -19,7 +19,7 @@
 namespace datexj {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using test::cp850;
 using test::runDatexj;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cept/codes.h"
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "cept/encoder.h"
 #include "cept/keys.h"
 #include "datexj/ledger.h"
@@ -19,7 +19,7 @@
 namespace datexj {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using test::cp850;
 using test::countDcts;
 using test::kLoginAccount;
@@ -114,11 +114,11 @@ TEST(BankDialogue, WindowProgramBooksEveryTransferInItsOrder) {
       EXPECT_EQ(e.session, "fenster");
       EXPECT_EQ(e.debitAccount, kLoginAccount);
       EXPECT_EQ(e.payeeAccount, t.account);
-      EXPECT_EQ(e.payeeName, cept::cp850::toUtf8(t.name));
+      EXPECT_EQ(e.payeeName, cp850::toUtf8(t.name));
       EXPECT_EQ(e.amountDm, std::stoll(t.dm));
       EXPECT_EQ(e.amountPf, std::stoi(t.pf));
-      EXPECT_EQ(e.purpose1, cept::cp850::toUtf8(t.purpose1));
-      EXPECT_EQ(e.purpose2, cept::cp850::toUtf8(t.purpose2));
+      EXPECT_EQ(e.purpose1, cp850::toUtf8(t.purpose1));
+      EXPECT_EQ(e.purpose2, cp850::toUtf8(t.purpose2));
       EXPECT_EQ(e.confirmation, "PIN");
       EXPECT_EQ(e.outcome, "ausgeführt");
       EXPECT_EQ(e.bankCode, "50040000");
@@ -241,7 +241,7 @@ TEST(BankDialogue, RefusalsAtTheConfirmationBookNothingAndOfferTheResultExits) {
     const std::string page = d.play(transferKeys(refusal.transfer, refusal.confirmation));
     EXPECT_EQ(d.page(), PageId::Refusal);
     EXPECT_TRUE(d.bookkeeper.bookings.empty());
-    const auto reason = cept::cp850::fromUtf8(refusal.reason);
+    const auto reason = cp850::fromUtf8(refusal.reason);
     EXPECT_TRUE(shows(page, *reason));
     EXPECT_FALSE(shows(page, "ausgeführt"_cp850));
     d.play("9^");

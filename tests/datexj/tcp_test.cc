@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "datexj/ledger.h"
 #include "datexj/testing/key_client.h"
 #include "test_support.h"
@@ -15,7 +15,7 @@
 namespace datexj {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using test::cp850;
 
 struct RunningServer {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "cept/codes.h"
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
 extern char** environ;
 
@@ -64,7 +64,7 @@ int exitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERM
 }  // namespace
 
 std::string cp850(std::string_view utf8) {
-  auto text = cept::cp850::fromUtf8(utf8);
+  auto text = cp850::fromUtf8(utf8);
   if (!text) std::abort();
   return *text;
 }

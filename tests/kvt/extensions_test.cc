@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "cept/decoder.h"
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
@@ -26,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace cept::literals;
+using namespace cp850::literals;
 using decoder::ReturnCode;
 using decoder::toCode;
 using testing_support::StackTest;

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "decoder/key_sequence.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
@@ -23,7 +23,7 @@ namespace {
 using decoder::ReturnCode;
 using decoder::toCode;
 using testing_support::StackTest;
-using namespace cept::literals;
+using namespace cp850::literals;
 
 std::string screenText() {
   char page[1024];

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "os2/styles.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 class ListBoxTest : public ::testing::Test {
  protected:

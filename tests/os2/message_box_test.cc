@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_box.h"
 #include "os2/message_queue.h"
 #include "os2/styles.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using os2::testing::MessageBoxShown;
 
 struct StyleCase {

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "os2/resources.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using os2::MenuItemKind;
 
 constexpr os2::MenuItem kItems[] = {

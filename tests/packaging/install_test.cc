@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "tests/packaging/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace cept::literals;
+using namespace cp850::literals;
 using packaging_test::ChildProcess;
 using packaging_test::ChildCommand;
 using Clock = std::chrono::steady_clock;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_box.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
@@ -23,7 +23,7 @@
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace ids = res;
 
 struct Question {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_box.h"
 #include "os2/testing.h"
 #include "tests/transfer/main_window.h"
@@ -31,7 +31,7 @@
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace fs = std::filesystem;
 using Fields = std::vector<std::string>;  // the seven list lines of a block
 

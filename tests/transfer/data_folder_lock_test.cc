@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_box.h"
 #include "os2/testing.h"
 #include "tests/transfer/main_window.h"
@@ -25,7 +25,7 @@ extern char** environ;
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 // Whether some program holds the lock on KVTDATA.LCK now.
 bool lockHeld() {

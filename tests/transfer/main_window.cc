@@ -8,7 +8,7 @@
 #include <iterator>
 #include <thread>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "os2/resources.h"
@@ -24,7 +24,7 @@
 
 namespace uebpm::test {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 void resetAppState() {
   appState.hwndFrame = 0;

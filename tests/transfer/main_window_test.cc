@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "os2/resources.h"
@@ -26,7 +26,7 @@
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 SWP positionOf(HWND window) {
   SWP position{};

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
 #include "os2/message_box.h"
@@ -47,7 +47,7 @@
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using decoder::ReturnCode;
 using decoder::toCode;
 namespace fs = std::filesystem;

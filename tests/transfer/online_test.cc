@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "decoder/return_codes.h"
 #include "os2/message_queue.h"
 #include "os2/message_box.h"
@@ -46,7 +46,7 @@
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using decoder::ReturnCode;
 using decoder::toCode;
 namespace fake = fake_decoder;

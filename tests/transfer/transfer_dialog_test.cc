@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/dialog.h"
 #include "os2/message_box.h"
 #include "os2/testing.h"
@@ -33,7 +33,7 @@
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace ids = res;
 
 // The entry fields in template order.
@@ -124,7 +124,7 @@ TEST_P(Validation, ChecksTheFieldsInOrder) {
     ASSERT_EQ(lines.size(), 8u);
     const std::size_t lineOfField[] = {1, 3, 4, 5, 6, 7};
     for (std::size_t i = 0; i < kFields.size(); ++i) {
-      EXPECT_EQ(lines[lineOfField[i]], *cept::cp850::fromUtf8(c.typed[i].toStdString())) << "field " << i;
+      EXPECT_EQ(lines[lineOfField[i]], *cp850::fromUtf8(c.typed[i].toStdString())) << "field " << i;
     }
     return;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "tests/transfer/main_window.h"
 #include "transfer/app_state.h"
 #include "transfer/transfer_list.h"
@@ -16,7 +16,7 @@
 namespace uebpm::test {
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using Lines = std::vector<std::string>;
 
 std::string header(int number) { return std::string("--- Überweisung : "_cp850) + std::to_string(number) + " ---------"; }

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "settings/store.h"
 
 namespace uebpm {
 
 namespace {
-using namespace cept::literals;
+using namespace cp850::literals;
 }
 
 LoginSettings::~LoginSettings() { sodium_memzero(pin_.data(), pin_.size()); }

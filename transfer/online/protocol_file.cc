@@ -8,14 +8,14 @@
 #include <string_view>
 #include <system_error>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "transfer/workspace.h"
 
 namespace uebpm {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "KVTPROTOK.LST";

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "decoder/checked_key_sequence.h"
 #include "decoder/kvtapi.h"
 #include "os2/dos.h"
@@ -28,7 +28,7 @@ namespace uebpm {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 
 constexpr int kLinesPerBlock = 8;
 constexpr const char* kProtocolError = "Fehler beim Speichern der Protokoll-Daten";

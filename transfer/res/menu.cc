@@ -1,13 +1,13 @@
 #include "transfer/res/menu.h"
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "transfer/res/ids.h"
 
 namespace uebpm::res {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using os2::MenuItem;
 using Kind = os2::MenuItemKind;
 

@@ -1,6 +1,6 @@
 #include "transfer/res/transfer_dialog.h"
 
-#include "cept/cp850_literal.h"
+#include "cp850/literal.h"
 #include "os2/dialog.h"
 #include "os2/styles.h"
 #include "transfer/res/ids.h"
@@ -9,7 +9,7 @@ namespace uebpm::res {
 
 namespace {
 
-using namespace cept::literals;
+using namespace cp850::literals;
 using os2::DialogControl;
 
 constexpr USHORT kNoId = 0xFFFF;

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
-namespace cept {
+namespace cp850 {
 
 template <std::size_t N>
 struct Utf8Literal {
@@ -50,7 +50,7 @@ inline constexpr auto kCp850 = toCp850<S>();
 
 // The CP850 bytes of a literal as a view; the bytes are NUL-terminated.
 template <Utf8Literal S>
-constexpr std::string_view cp850View() {
+constexpr std::string_view view() {
   return {detail::kCp850<S>.data(), detail::kCp850<S>.size() - 1};
 }
 
@@ -63,4 +63,4 @@ constexpr const char* operator""_cp850() {
 }
 
 }  // namespace literals
-}  // namespace cept
+}  // namespace cp850

@@ -2,7 +2,7 @@
 // Code page 850, the 8-bit character set of every text the programs show,
 // type and store. The table is usable at compile time so that texts can be
 // written in UTF-8 in the source and land as CP850 bytes in the program
-// (see cp850_literal.h).
+// (see literal.h).
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace cept::cp850 {
+namespace cp850 {
 
 inline constexpr std::array<char16_t, 256> kToUnicode = {
     0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,
@@ -98,4 +98,4 @@ std::string fromUtf8Lossy(std::string_view utf8);
 // True when every character of the UTF-8 text has a CP850 byte.
 bool representable(std::string_view utf8);
 
-}  // namespace cept::cp850
+}  // namespace cp850

@@ -1,6 +1,6 @@
-#include "cept/cp850.h"
+#include "cp850/cp850.h"
 
-namespace cept::cp850 {
+namespace cp850 {
 
 void appendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint < 0x80) {
@@ -58,4 +58,4 @@ std::string fromUtf8Lossy(std::string_view utf8) {
 
 bool representable(std::string_view utf8) { return fromUtf8(utf8).has_value(); }
 
-}  // namespace cept::cp850
+}  // namespace cp850

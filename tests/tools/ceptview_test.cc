@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "cept/cp850.h"
-#include "cept_test_support.h"
+#include "cp850/cp850.h"
+#include "tests/cept/cept_test_support.h"
 
 namespace {
 
