@@ -5,7 +5,7 @@
 namespace decoder {
 namespace {
 
-// The seconds a '^' waits for its page, as in the plain sender.
+// The seconds a '^' waits for its page.
 constexpr unsigned short kPageWaitSeconds = 15;
 
 KvtCode failureOf(KvtCode code) { return isLineFailure(code) ? code : 0; }
@@ -27,18 +27,21 @@ bool isLineFailure(KvtCode code) {
   }
 }
 
-KvtCode sendKeySequenceChecked(KeySequence text) {
-  char character[2] = {0, 0};
-  for (const char* p = text; *p != '\0'; ++p) {
-    character[0] = *p;
-    KvtCode code = 0;
-    switch (character[0]) {
-      case '#': code = KvtWriteText("\\#"); break;
-      case '*': code = KvtWriteText("\\*"); break;
-      case '^': code = KvtWaitDCT(kPageWaitSeconds); break;
-      default: code = KvtWriteText(character); break;
+KvtCode playStep(char character) {
+  switch (character) {
+    case '#': return KvtWriteText("\\#");
+    case '*': return KvtWriteText("\\*");
+    case '^': return KvtWaitDCT(kPageWaitSeconds);
+    default: {
+      const char text[2] = {character, '\0'};
+      return KvtWriteText(text);
     }
-    if (const KvtCode failure = failureOf(code)) return failure;
+  }
+}
+
+KvtCode sendKeySequenceChecked(KeySequence text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (const KvtCode failure = failureOf(playStep(*p))) return failure;
   }
   return 0;
 }

@@ -14,6 +14,11 @@ namespace decoder {
 // now reach no service.
 bool isLineFailure(KvtCode code);
 
+// One step of a key sequence: '#' the send key, '*' the start key, '^' the
+// wait for the page, any other character typed as itself. Returns the
+// library's code for that step.
+KvtCode playStep(char character);
+
 // 0 when every step ran; else the line failure that ended the text early.
 KvtCode sendKeySequenceChecked(KeySequence text);
 KvtCode typeFieldTextChecked(const char* text);

@@ -2,24 +2,19 @@
 
 #include <cstring>
 
+#include "decoder/checked_key_sequence.h"
+
 namespace decoder {
 namespace {
 
-// The seconds a '^' waits for its page.
-constexpr unsigned short kPageWaitSeconds = 15;
-
+// The plain sender plays every step whatever its code says.
 void play(KeySequence text, const KeyEcho* echo) {
   const std::size_t length = std::strlen(text);
   char character[2] = {0, 0};
   for (std::size_t i = 0; i < length; ++i) {
     character[0] = text[i];
     if (echo) (*echo)(character);
-    switch (character[0]) {
-      case '#': KvtWriteText("\\#"); break;
-      case '*': KvtWriteText("\\*"); break;
-      case '^': KvtWaitDCT(kPageWaitSeconds); break;
-      default: KvtWriteText(character); break;
-    }
+    playStep(character[0]);
   }
 }
 
