@@ -303,12 +303,17 @@ void DecoderProgram::readAnsi(const Request& request) {
     reply(request.id, ReturnCode::BadArgument, "Zeile " + std::to_string(request.number));
     return;
   }
-  // One row at a time: a whole page with colours can outgrow a message.
-  const std::string page = cept::toAnsiText(decoder_.screen(), cept::AnsiColours::TrueColour);
-  std::size_t start = 0;
-  for (int row = 0; row < request.number; ++row) start = page.find('\n', start) + 1;
-  const std::size_t end = page.find('\n', start);
-  reply(request.id, ReturnCode::Ok, page.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  if (request.number == 0 || ansiRows_.size() != cept::kRows) {
+    const std::string page = cept::toAnsiText(decoder_.screen(), cept::AnsiColours::TrueColour);
+    ansiRows_.clear();
+    std::size_t start = 0;
+    for (int row = 0; row < cept::kRows; ++row) {
+      const std::size_t end = page.find('\n', start);
+      ansiRows_.push_back(page.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      start = end == std::string::npos ? page.size() : end + 1;
+    }
+  }
+  reply(request.id, ReturnCode::Ok, ansiRows_[request.number]);
 }
 
 void DecoderProgram::savePicture(const Request& request) {

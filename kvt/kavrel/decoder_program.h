@@ -151,6 +151,10 @@ class DecoderProgram {
 
   cept::Decoder decoder_;
   bool pageSeen_ = false;
+  // The colour rows of the page as it stood when row 0 was asked for: a
+  // page is read row by row (a whole one can outgrow a frame), drawn once,
+  // and its rows all come from the same moment.
+  std::vector<std::string> ansiRows_;
   PageSyncCounter sync_{PageSync::PerKey};
   std::vector<PendingWait> waits_;
 };
