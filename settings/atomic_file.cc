@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "cp850/literal.h"
+#include "settings/file_calls.h"
 #include "settings/message_text.h"
 
 namespace settings {
@@ -49,7 +50,7 @@ class FileDescriptor {
 
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
+    const ssize_t written = fileCalls().write(fd, data.data(), data.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -132,13 +133,13 @@ Status writeFileAtomically(const fs::path& file, std::string_view contents, mode
   };
   if (::fchmod(fd.get(), targetMode) != 0) return failWith(errno);
   if (!writeAll(fd.get(), contents)) return failWith(errno);
-  if (::fsync(fd.get()) != 0) return failWith(errno);
+  if (fileCalls().fsync(fd.get()) != 0) return failWith(errno);
   if (fd.close() != 0) return failWith(errno);
 
   if (mode == WriteMode::CreateOnly) {
     // link() refuses an existing name, unlike rename(): a store that appeared
     // meanwhile is kept.
-    if (::link(temporary.c_str(), file.c_str()) != 0) {
+    if (fileCalls().link(temporary.c_str(), file.c_str()) != 0) {
       const int error = errno;
       ::unlink(temporary.c_str());
       if (error == EEXIST) {
@@ -148,7 +149,7 @@ Status writeFileAtomically(const fs::path& file, std::string_view contents, mode
       return writeError(file, error);
     }
     ::unlink(temporary.c_str());
-  } else if (::rename(temporary.c_str(), file.c_str()) != 0) {
+  } else if (fileCalls().rename(temporary.c_str(), file.c_str()) != 0) {
     return failWith(errno);
   }
   syncDirectory(directory);

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "settings/file_calls.h"
 #include "settings/paths.h"
 #include "tests/settings/temp_dir.h"
 #include "tests/support/file_size_limit.h"
@@ -254,6 +257,76 @@ TEST_F(StoreTest, AFullDiskRefusesTheChangeAndKeepsTheStore) {
   EXPECT_EQ(std::distance(fs::directory_iterator(paths_.settingsFile.parent_path()), fs::directory_iterator()), 2)
       << "no temporary file is left";
 }
+
+// A disk that fails at one step of the crash-safe write: the change is
+// refused naming the file, and the store, its PINs and its folder stay as
+// they were. The first use, which creates the store, fails the same way.
+settings::FileCalls failing(const char* step) {
+  settings::FileCalls calls = settings::ScopedFileCalls::system();
+  const std::string_view which = step;
+  if (which == "write") calls.write = [](int, const void*, std::size_t) -> ssize_t { return errno = ENOSPC, -1; };
+  if (which == "fsync") calls.fsync = [](int) { return errno = EIO, -1; };
+  if (which == "rename") calls.rename = [](const char*, const char*) { return errno = EIO, -1; };
+  if (which == "link") calls.link = [](const char*, const char*) { return errno = EIO, -1; };
+  return calls;
+}
+
+class StoreOnAFailingDisk : public StoreTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::size_t filesInStoreFolder() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(paths_.settingsFile.parent_path()),
+                                                  fs::directory_iterator()));
+  }
+};
+
+TEST_P(StoreOnAFailingDisk, RefusesTheChangeAndKeepsTheStore) {
+  auto store = open();
+  const std::string before = readFile(paths_.settingsFile);
+  const std::size_t files = filesInStoreFolder();
+  const settings::FileCalls calls = failing(GetParam());
+  Status value;
+  Status pin;
+  {
+    const settings::ScopedFileCalls disk(calls);
+    value = store->set("dial.2", "tcp:127.0.0.1:2000");
+    pin = store->setPin("loginPin", "12345");
+  }
+  const bool replaces = std::string_view(GetParam()) != "link";  // a change replaces, never links
+  for (const Status& status : {value, pin}) {
+    EXPECT_EQ(status.code(), replaces ? Status::Code::IoError : Status::Code::Ok) << status.message();
+    if (replaces) {
+      EXPECT_NE(status.message().find(paths_.settingsFile.string()), std::string::npos) << status.message();
+    }
+  }
+  if (replaces) {
+    EXPECT_EQ(readFile(paths_.settingsFile), before);
+    EXPECT_EQ(pinOf(*open(), "loginPin"), "60817");
+  }
+  EXPECT_EQ(filesInStoreFolder(), files) << "no temporary file is left";
+}
+
+TEST_P(StoreOnAFailingDisk, TheFirstUseCreatesNoStore) {
+  const std::string_view step = GetParam();
+  const settings::FileCalls calls = failing(GetParam());
+  Status status;
+  {
+    const settings::ScopedFileCalls disk(calls);
+    status = openStatus();
+  }
+  if (step == "rename") {
+    EXPECT_TRUE(status.ok()) << "the first store is linked into place, never renamed: " << status.message();
+    return;
+  }
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find(paths_.settingsFile.parent_path().string()), std::string::npos) << status.message();
+  EXPECT_FALSE(fs::exists(paths_.settingsFile));
+  for (const auto& entry : fs::directory_iterator(paths_.settingsFile.parent_path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".settings.ini")) << "left: " << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoreOnAFailingDisk, ::testing::Values("write", "fsync", "rename", "link"),
+                         [](const auto& step) { return std::string(step.param); });
 
 TEST_F(StoreTest, PinNeedsRoomForItsTerminator) {
   const auto store = open();
