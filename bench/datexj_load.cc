@@ -110,6 +110,7 @@ void BM_DatexjLoad(benchmark::State& state) {
     datexj::ServerConfig config;
     config.accounts = &accounts.value();
     config.bookkeeper = ledger.value().get();
+    config.guard = ledger.value().get();
     auto server = datexj::TcpServer::listen(datexj::parseEndpoint("127.0.0.1:0").value(), std::move(config));
     if (!server.ok()) return state.SkipWithError(server.status().message().c_str());
     std::thread serving([&] { server.value()->run(); });

@@ -50,7 +50,9 @@ Result<Account> makeAccount(std::string_view number, std::string_view holder, st
   for (const auto& tan : tans) {
     if (!allDigits(tan) || tan.size() != kSecretDigits) return ruleError("Jede TAN muss aus genau 5 Ziffern bestehen.");
   }
-  Account account{std::string(number), std::string(holder), {}, {}};
+  Account account;
+  account.number = std::string(number);
+  account.holder = std::string(holder);
   auto pinHash = hashSecret(pin);
   if (!pinHash.ok()) return pinHash.status();
   account.pinHash = std::move(pinHash).value();
@@ -65,9 +67,14 @@ Result<Account> makeAccount(std::string_view number, std::string_view holder, st
 bool pinMatches(const Account& account, std::string_view pin) { return secretMatches(account.pinHash, pin); }
 
 std::optional<Confirmation> confirmationFor(const Account& account, std::string_view code) {
-  if (pinMatches(account, code)) return Confirmation::Pin;
+  const auto match = matchCode(account, code);
+  return match ? std::optional(match->kind) : std::nullopt;
+}
+
+std::optional<CodeMatch> matchCode(const Account& account, std::string_view code) {
+  if (pinMatches(account, code)) return CodeMatch{Confirmation::Pin, {}};
   for (const auto& hash : account.tanHashes) {
-    if (secretMatches(hash, code)) return Confirmation::Tan;
+    if (secretMatches(hash, code)) return CodeMatch{Confirmation::Tan, hash};
   }
   return std::nullopt;
 }
@@ -103,7 +110,9 @@ Result<Accounts> Accounts::parse(std::string_view text, std::string_view origin)
       if (auto status = finish(); !status.ok()) return status;
       if (!validNumber(value)) return fail("Die Kontonummer muss aus 1 bis 10 Ziffern bestehen.");
       if (auto status = checkAgainst(result.accounts_, value); !status.ok()) return fail(status.message());
-      result.accounts_.push_back(Account{value, {}, {}, {}});
+      Account account;
+      account.number = value;
+      result.accounts_.push_back(std::move(account));
       continue;
     }
     if (result.accounts_.empty()) return fail("Vor diesem Eintrag fehlt eine Zeile \"account NUMMER\".");
@@ -112,6 +121,9 @@ Result<Accounts> Accounts::parse(std::string_view text, std::string_view origin)
       auto holder = cept::cp850::fromUtf8(value);
       if (!holder) return fail("Der Kontoinhaber enthält Zeichen, die Codepage 850 nicht kennt.");
       account.holder = std::move(*holder);
+    } else if (key == "demo") {
+      if (!value.empty()) return fail("\"demo\" steht ohne Wert.");
+      account.demo = true;
     } else if (key == "pin") {
       if (!account.pinHash.empty()) return fail("Das Konto hat schon eine PIN.");
       if (!isSecretHash(value)) return fail("Die PIN steht nicht als crypto_pwhash-Hash da.");
@@ -148,6 +160,7 @@ std::string Accounts::serialize() const {
   for (const auto& account : accounts_) {
     out += fmt::format("\naccount {}\n", account.number);
     if (!account.holder.empty()) out += fmt::format("holder {}\n", cept::cp850::toUtf8(account.holder));
+    if (account.demo) out += "demo\n";
     out += fmt::format("pin {}\n", account.pinHash);
     for (const auto& tan : account.tanHashes) out += fmt::format("tan {}\n", tan);
   }

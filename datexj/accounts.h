@@ -7,6 +7,9 @@
 // File format (UTF-8 text, '#' starts a comment line):
 //   account 9999999
 //   holder Test-Konto Commerzbank
+//   demo                     (the public test account: PIN and TANs are
+//                             published, so it is never locked and its
+//                             TANs are not used up)
 //   pin $argon2id$...
 //   tan $argon2id$...        (any number of these)
 
@@ -28,9 +31,15 @@ struct Account {
   std::string holder;  // CP850
   std::string pinHash;
   std::vector<std::string> tanHashes;
+  bool demo = false;
 };
 
 enum class Confirmation { Pin, Tan };
+
+struct CodeMatch {
+  Confirmation kind;
+  std::string_view tanHash;  // the matching TAN's hash; empty for the PIN
+};
 
 // Checks the clear values (number 1–10 digits, PIN and TANs 5 digits each)
 // and hashes PIN and TANs. The holder is CP850.
@@ -40,6 +49,7 @@ Result<Account> makeAccount(std::string_view number, std::string_view holder, st
 bool pinMatches(const Account& account, std::string_view pin);
 // Pin when the code is the account's PIN, Tan when it is one of its TANs.
 std::optional<Confirmation> confirmationFor(const Account& account, std::string_view code);
+std::optional<CodeMatch> matchCode(const Account& account, std::string_view code);
 
 class Accounts {
  public:

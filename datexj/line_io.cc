@@ -132,18 +132,31 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
     // of one per key, and each still ends with its own DCT. A flood of keys
     // that each draw a page is written in pieces, so memory stays small.
     answers.clear();
+    bool hangUp = false;
     line.receive({buffer, static_cast<std::size_t>(n)}, [&](const Line::Reply& reply) {
-      if (reply.booked && options.log) {
-        options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
+      if (options.log) {
+        if (reply.booked && options.logBookings) options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
+        if (!reply.note.empty()) {
+          options.log(fmt::format("Sitzung {} ({}): {}", session.id(), options.caller, reply.note));
+        }
+      }
+      if (reply.wrongEntry) {
+        // What was answered before goes out first; the keys after this one
+        // stay unread until the pause is over.
+        lineUp = send(answers) && sleepUntil(Pacer::Clock::now() + options.wrongEntryDelay, options.stopFd);
+        answers.clear();
+        if (!lineUp) return false;
       }
       answers += reply.bytes;
       if (answers.size() >= kAnswersHeldBack) {
         lineUp = send(answers);
         answers.clear();
       }
-      return lineUp;
+      hangUp = reply.hangUp;
+      return lineUp && !hangUp;
     });
     if (lineUp) lineUp = send(answers);
+    if (hangUp) return {};
   }
   return {};
 }

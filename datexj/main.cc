@@ -99,8 +99,12 @@ int runStdio(const Options& options) {
   const int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stopFd < 0) return fail(Status::error(ErrorCode::Io, "Kein eventfd für das geordnete Beenden."));
   installStopSignals(stopFd);
-  Session session(service->accounts, *service->ledger, makeSessionId());
-  const Status status = serveLine(STDIN_FILENO, STDOUT_FILENO, session, LineOptions{options.baud, stopFd, {}});
+  Session session(service->accounts, *service->ledger, *service->ledger, makeSessionId());
+  // The decoder's window or console shows this standard error: only what
+  // the operator must know goes there.
+  LineOptions line{options.baud, stopFd, logLine, "Standardeingabe"};
+  line.logBookings = false;
+  const Status status = serveLine(STDIN_FILENO, STDOUT_FILENO, session, line);
   return status.ok() ? 0 : fail(status);
 }
 
@@ -112,6 +116,7 @@ int runListen(const Options& options) {
   ServerConfig config;
   config.accounts = &service->accounts;
   config.bookkeeper = service->ledger.get();
+  config.guard = service->ledger.get();
   config.baud = options.baud;
   config.log = logLine;
   auto server = TcpServer::listen(endpoint.value(), std::move(config));
@@ -152,6 +157,26 @@ int runLedger(const Options& options) {
   }
   std::cout.flush();
   return std::cout ? 0 : fail(Status::error(ErrorCode::Io, "Die Ausgabe ließ sich nicht schreiben."));
+}
+
+int runAccountUnlock(const Options& options) {
+  std::filesystem::path path = options.ledgerPath;
+  if (path.empty()) {
+    auto fallback = defaultLedgerPath();
+    if (!fallback.ok()) return fail(fallback.status());
+    path = fallback.value();
+  }
+  auto ledger = Ledger::open(path);
+  if (!ledger.ok()) return fail(ledger.status());
+  auto unlocked = ledger.value()->unlock(options.accountNumber);
+  if (!unlocked.ok()) return fail(unlocked.status());
+  if (!unlocked.value()) {
+    std::cout << fmt::format("Konto {} war nicht gesperrt.\n", options.accountNumber);
+    return 0;
+  }
+  logLine(fmt::format("Konto {} entsperrt", options.accountNumber));
+  std::cout << fmt::format("Konto {} entsperrt.\n", options.accountNumber);
+  return 0;
 }
 
 int runAccountList(const Options& options) {
@@ -243,6 +268,10 @@ int runAccountAdd(const Options& options) {
   if (!account.ok()) return fail(account.status());
   const std::size_t tanCount = account->tanHashes.size();
   if (auto status = accounts.add(std::move(account).value()); !status.ok()) return fail(status);
+  if (tanCount == 0) {
+    return fail(Status::error(ErrorCode::AccountRule,
+                              "Ein Konto braucht mindestens eine TAN: jede TAN gilt für eine Buchung."));
+  }
   if (auto status = accounts.save(target); !status.ok()) return fail(status);
   std::cout << fmt::format("Konto {} angelegt ({} TANs) in {}\n", options.accountNumber, tanCount, target.string());
   return 0;
@@ -264,6 +293,7 @@ int main(int argc, char** argv) {
     case Command::Ledger: return datexj::runLedger(options.value());
     case Command::AccountList: return datexj::runAccountList(options.value());
     case Command::AccountAdd: return datexj::runAccountAdd(options.value());
+    case Command::AccountUnlock: return datexj::runAccountUnlock(options.value());
   }
   return 1;
 }

@@ -33,13 +33,18 @@ Result<Options> parseOptions(std::span<const std::string_view> arguments) {
     if (auto s = setCommand(Options::Command::Ledger); !s.ok()) return s;
     i = 1;
   } else if (!arguments.empty() && arguments[0] == "account") {
-    if (arguments.size() < 2) return usage("\"account\" braucht \"add\" oder \"list\".");
+    if (arguments.size() < 2) return usage("\"account\" braucht \"add\", \"list\" oder \"unlock\".");
     if (arguments[1] == "list") {
       if (auto s = setCommand(Options::Command::AccountList); !s.ok()) return s;
       i = 2;
     } else if (arguments[1] == "add") {
       if (arguments.size() < 3 || arguments[2].starts_with("-")) return usage("\"account add\" braucht eine Kontonummer.");
       if (auto s = setCommand(Options::Command::AccountAdd); !s.ok()) return s;
+      options.accountNumber = std::string(arguments[2]);
+      i = 3;
+    } else if (arguments[1] == "unlock") {
+      if (arguments.size() < 3 || arguments[2].starts_with("-")) return usage("\"account unlock\" braucht eine Kontonummer.");
+      if (auto s = setCommand(Options::Command::AccountUnlock); !s.ok()) return s;
       options.accountNumber = std::string(arguments[2]);
       i = 3;
     } else {
@@ -146,9 +151,14 @@ Aufruf:
   datexj account add KONTONUMMER [--holder NAME] [--accounts PFAD]
         Legt ein Konto an. PIN und TANs kommen von der Standardeingabe: am
         Terminal ohne Echo abgefragt, sonst die erste Zeile als PIN und die
-        übrigen Wörter als TANs (je 5 Ziffern). Eine Kontonummer, die mit
-        einer anderen beginnt oder mit der eine andere beginnt, wird
-        abgelehnt: die Anmeldung erkennt ein Konto, sobald es getippt ist.
+        übrigen Wörter als TANs (je 5 Ziffern, mindestens eine). Eine
+        Kontonummer, die mit einer anderen beginnt oder mit der eine andere
+        beginnt, wird abgelehnt: die Anmeldung erkennt ein Konto, sobald es
+        getippt ist. Jede TAN gilt für eine Buchung.
+  datexj account unlock KONTONUMMER [--ledger PFAD]
+        Hebt die Sperre eines Kontos auf. Nach 3 falschen PINs oder TANs in
+        Folge sperrt der Dienst ein Konto (das Testkonto 9999999 nie); die
+        Sperren stehen im Hauptbuch.
   datexj --help
         Diese Hilfe.
   datexj --version
@@ -166,6 +176,12 @@ Dateien:
               PIN und TANs stehen darin nur als gesalzene Hashes.
   Der Dienst liest die Kontendatei beim Start; neue Konten gelten für
   danach gestartete Dienste.
+
+Schutz vor Raten:
+  Jede falsche PIN oder TAN und jede unbekannte Kontonummer wird erst nach
+  einer Sekunde beantwortet; nach 5 solchen Fehleingaben endet die
+  Verbindung. Gescheiterte Anmeldungen, Sperren und Entsperrungen stehen
+  mit der Adresse des Anrufers auf der Standardfehlerausgabe, nie die PIN.
 
 Weitere Angaben:
   --baud N    Gibt die Seiten so schnell aus wie ein Modem mit N bit/s

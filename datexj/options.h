@@ -11,7 +11,7 @@
 namespace datexj {
 
 struct Options {
-  enum class Command { Help, Version, Stdio, Listen, Ledger, AccountList, AccountAdd };
+  enum class Command { Help, Version, Stdio, Listen, Ledger, AccountList, AccountAdd, AccountUnlock };
   enum class LedgerFormat { Table, Csv, Json };
 
   Command command = Command::Help;

@@ -87,7 +87,7 @@ std::string makeSessionId() {
 }
 
 Result<std::unique_ptr<TcpServer>> TcpServer::listen(const Endpoint& endpoint, ServerConfig config) {
-  if (config.accounts == nullptr || config.bookkeeper == nullptr) {
+  if (config.accounts == nullptr || config.bookkeeper == nullptr || config.guard == nullptr) {
     return Status::error(ErrorCode::Internal, "Dienst ohne Konten oder Hauptbuch gestartet.");
   }
   addrinfo hints{};
@@ -192,7 +192,7 @@ bool TcpServer::accept() {
     try {
       ref.thread = std::thread([this, &ref, peerName] {
         if (config_.log) config_.log(fmt::format("Anruf von {}", peerName));
-        serve(ref);
+        serve(ref, peerName);
       });
     } catch (const std::system_error&) {
       // No thread for this caller: hang up on it, the others go on.
@@ -202,10 +202,10 @@ bool TcpServer::accept() {
   }
 }
 
-void TcpServer::serve(Client& client) {
+void TcpServer::serve(Client& client, const std::string& caller) {
   try {
-    Session session(*config_.accounts, *config_.bookkeeper, makeSessionId());
-    LineOptions options{config_.baud, stopFd_, config_.log};
+    Session session(*config_.accounts, *config_.bookkeeper, *config_.guard, makeSessionId());
+    LineOptions options{config_.baud, stopFd_, config_.log, caller, config_.wrongEntryDelay};
     const Status status = serveLine(client.fd, client.fd, session, options);
     if (config_.log) {
       config_.log(status.ok() ? fmt::format("Sitzung {} beendet", session.id())

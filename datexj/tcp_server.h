@@ -4,6 +4,7 @@
 // signal handler; run() then closes every session and returns.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "datexj/access_guard.h"
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
 #include "datexj/status.h"
@@ -21,8 +23,10 @@ namespace datexj {
 struct ServerConfig {
   const Accounts* accounts = nullptr;
   Bookkeeper* bookkeeper = nullptr;
+  AccessGuard* guard = nullptr;
   int baud = 0;
   std::size_t maxSessions = 1000;
+  std::chrono::milliseconds wrongEntryDelay{1000};
   std::function<void(std::string_view)> log;  // UTF-8 lines; called from session threads
 };
 
@@ -63,7 +67,7 @@ class TcpServer {
   // False when the system has no room for another connection just now.
   bool accept();
   void reap(bool all);
-  void serve(Client& client);
+  void serve(Client& client, const std::string& caller);
 
   int listenFd_;
   int stopFd_;

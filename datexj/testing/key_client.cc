@@ -135,14 +135,23 @@ Status KeyClient::waitForDcts(std::string& collected) {
 }
 
 InProcessClient::InProcessClient(const Accounts& accounts, Bookkeeper& bookkeeper, std::string sessionId)
-    : session_(accounts, bookkeeper, std::move(sessionId)), line_(session_) {}
+    : session_(accounts, bookkeeper, ownGuard_, std::move(sessionId)), line_(session_) {}
+
+InProcessClient::InProcessClient(const Accounts& accounts, Bookkeeper& bookkeeper, AccessGuard& guard,
+                                 std::string sessionId)
+    : session_(accounts, bookkeeper, guard, std::move(sessionId)), line_(session_) {}
 
 Status InProcessClient::send(std::string_view bytes) {
   if (!opened_) {
     pending_ += line_.open();
     opened_ = true;
   }
-  pending_ += line_.receive(bytes);
+  if (hungUp_) return lineError("Die Leitung ist beendet.");
+  line_.receive(bytes, [&](const Line::Reply& reply) {
+    pending_ += reply.bytes;
+    hungUp_ = reply.hangUp;
+    return !hungUp_;
+  });
   return {};
 }
 

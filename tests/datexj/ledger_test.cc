@@ -71,18 +71,72 @@ TEST(Ledger, MissingFileIsAnEmptyLedgerAndForeignFilesAreRefused) {
   EXPECT_EQ(Ledger::open(directory.path() / "kein" / "verzeichnis.sqlite").status().code(), ErrorCode::Ledger);
 }
 
-TEST(Ledger, ANewerFormatIsNotMisread) {
+TEST(Ledger, AnOlderFormatGainsTheAccessRecordsAndANewerOneIsNotMisread) {
   test::TemporaryDirectory directory;
   const auto path = directory.path() / "ledger.sqlite";
-  ASSERT_TRUE(Ledger::open(path).ok());
   sqlite3* db = nullptr;
+  // Format 1: the transfers only.
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE transfers (number INTEGER PRIMARY KEY, booked_at TEXT NOT NULL, session TEXT "
+                         "NOT NULL, debit_account TEXT NOT NULL, payee_name TEXT NOT NULL, bank_code TEXT NOT NULL, "
+                         "payee_account TEXT NOT NULL, amount_dm INTEGER NOT NULL, amount_pf INTEGER NOT NULL, "
+                         "purpose1 TEXT NOT NULL, purpose2 TEXT NOT NULL, confirmation TEXT NOT NULL, outcome TEXT "
+                         "NOT NULL); INSERT INTO transfers VALUES (1, 't', 's', '1', 'Alt', '50040000', '2', 3, 4, "
+                         "'p', '', 'PIN', 'ausgeführt'); PRAGMA user_version=1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    auto opened = Ledger::open(path);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    ASSERT_TRUE(opened.value()->lock("4711").ok());
+    EXPECT_TRUE(opened.value()->isLocked("4711").value());
+    auto entries = opened.value()->entries();
+    ASSERT_TRUE(entries.ok());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().payeeName, "Alt");
+  }
+
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=3", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   auto opened = Ledger::open(path);
   ASSERT_FALSE(opened.ok());
   EXPECT_NE(opened.status().message().find("neuer"), std::string::npos);
   EXPECT_FALSE(Ledger::readAll(path).ok());
+}
+
+// The records behind the lock: counts in a row, a lock that stays until it
+// is lifted, and a TAN that is spent together with its booking, once.
+TEST(Ledger, KeepsWrongEntriesLocksAndUsedTans) {
+  test::TemporaryDirectory directory;
+  auto opened = Ledger::open(directory.path() / "ledger.sqlite");
+  ASSERT_TRUE(opened.ok());
+  Ledger& ledger = *opened.value();
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 1);
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 2);
+  ASSERT_TRUE(ledger.clearWrongEntries("4711").ok());
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 1);
+  EXPECT_EQ(ledger.addWrongEntry("0815").value(), 1) << "counted per account";
+  EXPECT_FALSE(ledger.isLocked("4711").value());
+  ASSERT_TRUE(ledger.lock("4711").ok());
+  ASSERT_TRUE(ledger.clearWrongEntries("4711").ok());
+  EXPECT_TRUE(ledger.isLocked("4711").value()) << "only an unlock lifts a lock";
+  EXPECT_TRUE(ledger.unlock("4711").value());
+  EXPECT_FALSE(ledger.isLocked("4711").value());
+  EXPECT_FALSE(ledger.unlock("4711").value()) << "was not locked any more";
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 1) << "the unlock forgot the count";
+
+  Booking booking = sample("Empfänger");
+  booking.debitAccount = "4711";
+  booking.usedTan = "$argon2id$tan-eins";
+  EXPECT_FALSE(ledger.tanUsed("4711", booking.usedTan).value());
+  ASSERT_TRUE(ledger.book(booking).ok());
+  EXPECT_TRUE(ledger.tanUsed("4711", booking.usedTan).value());
+  EXPECT_FALSE(ledger.tanUsed("0815", booking.usedTan).value());
+  EXPECT_FALSE(ledger.book(booking).ok()) << "a TAN spent by another session meanwhile";
+  EXPECT_EQ(ledger.entries()->size(), 1u) << "the refused booking left no row";
 }
 
 TEST(Ledger, ConcurrentBookingsLoseNothing) {

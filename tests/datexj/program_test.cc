@@ -201,6 +201,57 @@ TEST_F(StdioFixture, AccountsAddedByTheUserTakeOverFromTheShippedFile) {
   EXPECT_EQ(booked[0].debitAccount, "4711");
 }
 
+// Keys as the line carries them: '*' the start key, '#' the send key.
+std::string upstream(std::string_view notation) {
+  std::string bytes;
+  for (const char c : notation) bytes += c == '*' ? '\x13' : c == '#' ? '\x1c' : c;
+  return bytes;
+}
+
+TEST_F(StdioFixture, AnOrdinaryAccountSpendsEachTanOnceAndIsLockedUntilUnlocked) {
+  const auto none = runDatexj({"account", "add", "4712"}, environment, "13579\n");
+  EXPECT_EQ(none.exitCode, 4);
+  EXPECT_NE(none.err.find("mindestens eine TAN"), std::string::npos) << none.err;
+  const auto added = runDatexj({"account", "add", "4711"}, environment, "13579\n24680 11223\n");
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+
+  const std::string transfer = "1#^N#^1#^00^Z#^#^#^#^";
+  {
+    auto client = dial();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->play("*38900#^363#^471113579^31#^" + transfer + "471124680#^").ok());
+    EXPECT_NE(client->play("#^" + transfer + "471124680#^").value().find("TAN bereits verbraucht"), std::string::npos);
+    ASSERT_TRUE(client->play("#^" + transfer + "471111223#^").ok());
+    EXPECT_NE(client->play("#^" + transfer + "471111223#^").value().find("Keine TAN mehr frei, bitte Bank anrufen"),
+              std::string::npos);
+    client->hangUp();
+  }
+  EXPECT_EQ(entries().size(), 2u);
+
+  // Three wrong PINs in a row: locked, and then not even the right PIN is taken.
+  const auto guessed = runDatexj({"--stdio", "--ledger", ledger}, environment,
+                                 upstream("*38900#363#471100000471100001471100002471113579"));
+  EXPECT_EQ(guessed.exitCode, 0) << guessed.err;
+  EXPECT_NE(guessed.out.find("Zugang gesperrt, bitte Bank anrufen"), std::string::npos);
+  EXPECT_EQ(guessed.out.find("Auftraggeber"), std::string::npos) << "never logged in";
+  for (const char* logged : {"Standardeingabe", "Konto 4711 gescheitert: PIN falsch", "Konto 4711 gesperrt",
+                             "gesperrtes Konto 4711"}) {
+    EXPECT_NE(guessed.err.find(logged), std::string::npos) << logged << " in " << guessed.err;
+  }
+  for (const char* secret : {"00000", "00001", "00002", "13579"}) {
+    EXPECT_EQ(guessed.err.find(secret), std::string::npos) << secret << " in " << guessed.err;
+  }
+
+  const auto unlocked = runDatexj({"account", "unlock", "4711", "--ledger", ledger}, environment);
+  EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err;
+  EXPECT_NE(unlocked.out.find("Konto 4711 entsperrt."), std::string::npos);
+  EXPECT_NE(unlocked.err.find("Konto 4711 entsperrt"), std::string::npos);
+  auto client = dial();
+  ASSERT_TRUE(client);
+  EXPECT_NE(client->play("*38900#^363#^471113579^").value().find("Auftraggeber: Konto 4711"), std::string::npos);
+  client->hangUp();
+}
+
 TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
   test::TemporaryDirectory directory;
   const struct {

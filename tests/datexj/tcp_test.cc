@@ -31,6 +31,7 @@ struct RunningServer {
     ServerConfig config;
     config.accounts = &test::shippedAccounts();
     config.bookkeeper = ledger.get();
+    config.guard = ledger.get();
     config.maxSessions = maxSessions;
     auto listening = TcpServer::listen(parseEndpoint("127.0.0.1:0").value(), std::move(config));
     EXPECT_TRUE(listening.ok()) << listening.status().message();
