@@ -1,6 +1,8 @@
 #include "datexj/ledger.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <optional>
@@ -157,6 +159,10 @@ Result<std::vector<LedgerEntry>> selectAll(sqlite3* db, std::string_view path) {
 
 Result<std::unique_ptr<Ledger>> Ledger::open(const std::filesystem::path& path) {
   const std::string name = path.string();
+  // The ledger names accounts and keeps their locks: a new one is readable
+  // by its owner only, wherever it lies. SQLite gives the -wal and -shm
+  // files the mode of the main file.
+  if (const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
@@ -165,6 +171,12 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::filesystem::path& path) 
     return status;
   }
   std::unique_ptr<Ledger> ledger(new Ledger(db, name));
+  // SQLite falls back to reading a file it may not write; the service
+  // would then refuse every booking, so it does not start.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    return Status::error(ErrorCode::Ledger,
+                         fmt::format("Hauptbuch {}: Die Datei ist nur lesbar, Buchungen ließen sich nicht schreiben.", name));
+  }
   sqlite3_busy_timeout(db, 10000);  // other processes may be booking too
   auto version = formatVersion(db, name);
   if (!version.ok()) return version.status();

@@ -147,6 +147,9 @@ int runLedger(const Options& options) {
     auto fallback = defaultLedgerPath();
     if (!fallback.ok()) return fail(fallback.status());
     path = fallback.value();
+  } else if (std::error_code error; !std::filesystem::exists(path, error)) {
+    // A path that was named but is not there is a mistyped one, not an empty ledger.
+    return fail(Status::error(ErrorCode::Ledger, fmt::format("Das Hauptbuch {} gibt es nicht.", path.string())));
   }
   auto entries = Ledger::readAll(path);
   if (!entries.ok()) return fail(entries.status());

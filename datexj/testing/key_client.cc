@@ -149,6 +149,7 @@ Status InProcessClient::send(std::string_view bytes) {
   if (hungUp_) return lineError("Die Leitung ist beendet.");
   line_.receive(bytes, [&](const Line::Reply& reply) {
     pending_ += reply.bytes;
+    if (!reply.note.empty()) notes_ += reply.note + '\n';
     hungUp_ = reply.hangUp;
     return !hungUp_;
   });

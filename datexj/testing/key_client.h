@@ -73,6 +73,8 @@ class InProcessClient final : public KeyClient {
   Session& session() { return session_; }
   // What the line would have done: the last key's answer ended the call.
   bool hungUp() const { return hungUp_; }
+  // What the session gave the operator's log, one line each.
+  const std::string& notes() const { return notes_; }
 
  protected:
   Status send(std::string_view bytes) override;
@@ -85,6 +87,7 @@ class InProcessClient final : public KeyClient {
   std::string pending_;
   bool opened_ = false;
   bool hungUp_ = false;
+  std::string notes_;
 };
 
 // `datexj --stdio` as a child process; its standard error stays the test's.

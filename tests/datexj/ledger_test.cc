@@ -178,16 +178,39 @@ LedgerEntry tricky() {
   return e;
 }
 
-TEST(LedgerFormat, CsvQuotesWhatNeedsIt) {
+TEST(LedgerFormat, CsvQuotesWhatNeedsItAndEndsLinesWithCrLf) {
   const std::string csv = formatCsv({tricky()});
-  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
             "number,booked_at,session,debit_account,payee_name,bank_code,payee_account,amount_dm,amount_pf,purpose1,"
-            "purpose2,confirmation,outcome");
-  EXPECT_NE(csv.find(",\"Meier, \"\"Hans\"\" & Söhne\",50040000,507293,1000,5,a\\b\tc,\"zeile\nzwei\x01\",PIN,ausgeführt\n"),
+            "purpose2,confirmation,outcome\r\n");
+  EXPECT_NE(csv.find(",\"Meier, \"\"Hans\"\" & Söhne\",50040000,507293,1000,5,a\\b\tc,\"zeile\nzwei\x01\",PIN,ausgeführt\r\n"),
             std::string::npos)
       << csv;
+  EXPECT_TRUE(csv.ends_with("ausgeführt\r\n"));
 }
 
+// A spreadsheet would run these as formulas: a leading ' keeps them text.
+TEST(LedgerFormat, CsvNeutralisesWhatASpreadsheetWouldRun) {
+  const struct {
+    const char* purpose;
+    const char* field;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1+1", "'+1+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tTab", "'\tTab"},
+      {"\rCR", "\"'\rCR\""},
+      {"Miete 3-4", "Miete 3-4"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    LedgerEntry e = tricky();
+    e.purpose1 = c.purpose;
+    const std::string csv = formatCsv({e});
+    EXPECT_NE(csv.find(std::string(",") + c.field + ",\"zeile"), std::string::npos) << c.purpose << "\n" << csv;
+  }
+}
 TEST(LedgerFormat, JsonEscapesStringsAndKeepsNumbers) {
   const std::string json = formatJson({tricky()});
   EXPECT_NE(json.find("\"payee_name\": \"Meier, \\\"Hans\\\" & Söhne\""), std::string::npos) << json;
@@ -204,6 +227,11 @@ TEST(LedgerFormat, TableIsForPeople) {
   EXPECT_NE(table.find("Meier, \"Hans\" & Söhne"), std::string::npos);
   EXPECT_EQ(table.find('\x01'), std::string::npos) << "no control bytes reach the terminal";
   EXPECT_EQ(table.find('\t'), std::string::npos);
+  LedgerEntry c1 = tricky();
+  c1.payeeName = "Bank\u009b31mrot\u0085Ende";  // CSI and NEL as UTF-8
+  const std::string scrubbed = formatTable({c1});
+  EXPECT_NE(scrubbed.find("Bank?31mrot?Ende"), std::string::npos) << scrubbed;
+  EXPECT_EQ(scrubbed.find("\xc2\x9b"), std::string::npos);
   EXPECT_EQ(formatAmount(0, 1), "0,01 DM");
   EXPECT_EQ(formatAmount(9999999999, 99), "9.999.999.999,99 DM");
 }

@@ -252,6 +252,37 @@ TEST_F(StdioFixture, AnOrdinaryAccountSpendsEachTanOnceAndIsLockedUntilUnlocked)
   client->hangUp();
 }
 
+// A new ledger is private wherever it lies; one the service cannot write
+// keeps it from starting; a named ledger that is not there is no empty one.
+TEST_F(StdioFixture, TheLedgerIsPrivateWritableAndNamedRight) {
+  ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
+  {
+    auto client = dial();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(test::playConsoleProgram(*client).ok());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      struct stat info {};
+      ASSERT_EQ(stat((ledger + suffix).c_str(), &info), 0) << suffix;
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+    }
+    client->hangUp();
+  }
+
+  ASSERT_EQ(chmod(ledger.c_str(), 0444), 0);
+  const auto readOnly = runDatexj({"--stdio", "--ledger", ledger}, environment, "*", true);
+  EXPECT_EQ(readOnly.exitCode, 5);
+  EXPECT_NE(readOnly.err.find("nur lesbar"), std::string::npos) << readOnly.err;
+  EXPECT_EQ(readOnly.out, "");
+  ASSERT_EQ(chmod(ledger.c_str(), 0600), 0);
+  EXPECT_EQ(entries().size(), 1u);
+
+  const auto missing = runDatexj({"ledger", "--ledger", (directory.path() / "vertippt.sqlite").string()}, environment);
+  EXPECT_EQ(missing.exitCode, 5);
+  EXPECT_NE(missing.err.find("vertippt.sqlite gibt es nicht"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "vertippt.sqlite"));
+}
+
 TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
   test::TemporaryDirectory directory;
   const struct {

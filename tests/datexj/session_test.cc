@@ -261,6 +261,7 @@ TEST(BankDialogue, AFailedBookingIsRefusedAndNothingIsShownAsExecuted) {
   EXPECT_EQ(client.session().currentPage(), PageId::Refusal);
   EXPECT_TRUE(shows(page.value(), "Buchung gescheitert, bitte später."_cp850));
   EXPECT_FALSE(shows(page.value(), "ausgeführt"_cp850));
+  EXPECT_NE(client.notes().find("Buchung gescheitert: Platte voll"), std::string::npos) << "the log says why";
 }
 
 TEST(BankDialogue, KeysAFieldCannotHoldAreRefusedInRow24WithoutEcho) {

@@ -77,13 +77,15 @@ std::size_t countDcts(std::string_view bytes);
 
 // Runs datexj with the arguments to its end; input goes to its standard
 // input. environment entries ("NAME=value") override this process's.
+// unprivileged: as root, the program runs as "nobody", so that file modes
+// hold for it.
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 ProgramRun runDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
-                     const std::string& input = "");
+                     const std::string& input = "", bool unprivileged = false);
 
 // `datexj --listen 127.0.0.1:0` as a child process.
 class ListeningService {
