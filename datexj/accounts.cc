@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -40,6 +41,26 @@ Status checkAgainst(const std::vector<Account>& accounts, std::string_view numbe
 }
 
 std::string errnoText() { return std::strerror(errno); }
+
+// Whoever may change the accounts file may give himself an account: it and
+// its folder must belong to the user or to root, and nobody else may write
+// them (a sticky folder such as /tmp keeps others from replacing the file).
+Status checkTrusted(const std::filesystem::path& path, const struct stat& info, bool folder) {
+  auto refuse = [&](const std::string& reason) {
+    return Status::error(ErrorCode::AccountsFile,
+                         fmt::format("{} {} wird nicht benutzt: {}.", folder ? "Das Verzeichnis der Kontendatei" : "Die Kontendatei",
+                                     path.string(), reason));
+  };
+  if (info.st_uid != geteuid() && info.st_uid != 0) {
+    return refuse(fmt::format("Eigentümer ist ein anderer Benutzer (Nummer {})", info.st_uid));
+  }
+  const bool sticky = folder && (info.st_mode & S_ISVTX) != 0;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) {
+    return refuse(fmt::format("Gruppe oder andere haben Schreibrecht (Rechte {:04o}); abhelfen mit chmod go-w",
+                              info.st_mode & 07777));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -144,6 +165,15 @@ Result<Accounts> Accounts::load(const std::filesystem::path& path) {
   if (!in) {
     return Status::error(ErrorCode::AccountsFile,
                          fmt::format("Die Kontendatei {} lässt sich nicht lesen: {}", path.string(), errnoText()));
+  }
+  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  for (const auto& [checked, isFolder] : {std::pair{path, false}, std::pair{folder, true}}) {
+    struct stat info {};
+    if (stat(checked.c_str(), &info) != 0) {
+      return Status::error(ErrorCode::AccountsFile,
+                           fmt::format("Die Kontendatei {} lässt sich nicht prüfen: {}", checked.string(), errnoText()));
+    }
+    if (auto status = checkTrusted(checked, info, isFolder); !status.ok()) return status;
   }
   std::ostringstream text;
   text << in.rdbuf();
