@@ -158,8 +158,7 @@ int runLedger(const Options& options) {
     case Options::LedgerFormat::Csv: std::cout << formatCsv(entries.value()); break;
     case Options::LedgerFormat::Json: std::cout << formatJson(entries.value()); break;
   }
-  std::cout.flush();
-  return std::cout ? 0 : fail(Status::error(ErrorCode::Io, "Die Ausgabe ließ sich nicht schreiben."));
+  return 0;
 }
 
 int runAccountUnlock(const Options& options) {
@@ -281,22 +280,34 @@ int runAccountAdd(const Options& options) {
 }
 
 }  // namespace
+
+int run(const Options& options) {
+  using Command = Options::Command;
+  switch (options.command) {
+    case Command::Help: std::cout << helpText(); return 0;
+    case Command::Version: std::cout << kvtdemo::versionLine("datexj"); return 0;
+    case Command::Stdio: return runStdio(options);
+    case Command::Listen: return runListen(options);
+    case Command::Ledger: return runLedger(options);
+    case Command::AccountList: return runAccountList(options);
+    case Command::AccountAdd: return runAccountAdd(options);
+    case Command::AccountUnlock: return runAccountUnlock(options);
+  }
+  return 1;
+}
+
 }  // namespace datexj
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   auto options = datexj::parseOptions(arguments);
   if (!options.ok()) return datexj::fail(options.status());
-  using Command = datexj::Options::Command;
-  switch (options->command) {
-    case Command::Help: std::cout << datexj::helpText(); return 0;
-    case Command::Version: std::cout << kvtdemo::versionLine("datexj"); return 0;
-    case Command::Stdio: return datexj::runStdio(options.value());
-    case Command::Listen: return datexj::runListen(options.value());
-    case Command::Ledger: return datexj::runLedger(options.value());
-    case Command::AccountList: return datexj::runAccountList(options.value());
-    case Command::AccountAdd: return datexj::runAccountAdd(options.value());
-    case Command::AccountUnlock: return datexj::runAccountUnlock(options.value());
+  const int code = datexj::run(options.value());
+  // What was printed must have arrived: a full disk behind standard output
+  // is a failure, not a success with a lost report.
+  std::cout.flush();
+  if (!std::cout && code == 0) {
+    return datexj::fail(datexj::Status::error(datexj::ErrorCode::Io, "Die Ausgabe ließ sich nicht schreiben."));
   }
-  return 1;
+  return code;
 }

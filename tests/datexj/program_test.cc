@@ -269,7 +269,7 @@ TEST_F(StdioFixture, TheLedgerIsPrivateWritableAndNamedRight) {
   }
 
   ASSERT_EQ(chmod(ledger.c_str(), 0444), 0);
-  const auto readOnly = runDatexj({"--stdio", "--ledger", ledger}, environment, "*", true);
+  const auto readOnly = runDatexj({"--stdio", "--ledger", ledger}, environment, "*", {.unprivileged = true});
   EXPECT_EQ(readOnly.exitCode, 5);
   EXPECT_NE(readOnly.err.find("nur lesbar"), std::string::npos) << readOnly.err;
   EXPECT_EQ(readOnly.out, "");
@@ -306,6 +306,24 @@ TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
   const auto help = runDatexj({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Rückgabewerte"), std::string::npos);
+}
+
+// A report or a page that cannot be written is a failure, not a silent success.
+TEST_F(StdioFixture, OutputThatCannotBeWrittenFails) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--help"}, "Die Ausgabe ließ sich nicht schreiben."},
+      {{"account", "list"}, "Die Ausgabe ließ sich nicht schreiben."},
+      {{"ledger"}, "Die Ausgabe ließ sich nicht schreiben."},
+      {{"--stdio", "--ledger", ledger}, "Leitung: Schreiben gescheitert"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runDatexj(c.arguments, environment, "*", {.fullOutput = true});
+    EXPECT_EQ(run.exitCode, 7) << c.arguments[0];
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
 }
 
 TEST(Program, ListeningServiceStopsCleanlyOnSignals) {

@@ -166,11 +166,13 @@ std::size_t countDcts(std::string_view bytes) {
 namespace datexj::test {
 
 ProgramRun runDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                     const std::string& input, bool unprivileged) {
+                     const std::string& input, RunOptions options) {
   ProgramRun run;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-  const pid_t pid = spawnDatexj(arguments, environment, in[0], out[1], err[1], unprivileged);
+  const int full = options.fullOutput ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+  const pid_t pid = spawnDatexj(arguments, environment, in[0], full >= 0 ? full : out[1], err[1], options.unprivileged);
+  if (full >= 0) close(full);
   close(in[0]);
   close(out[1]);
   close(err[1]);
