@@ -138,8 +138,16 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
     if (n < 0) {
       if (errno == EINTR) continue;
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && socketIn) {
-        if (waitFor(inFd, POLLIN, options.stopFd) == Waited::Stopped) return {};
-        continue;
+        if (options.idle.count() == 0) {
+          if (waitFor(inFd, POLLIN, options.stopFd) == Waited::Stopped) return {};
+          continue;
+        }
+        // The socket's receive timeout ran out: the caller sent nothing for that long.
+        if (options.log) {
+          options.log(fmt::format("Sitzung {} ({}): nach {} s ohne Eingabe aufgelegt", session.id(), options.caller,
+                                  std::chrono::duration_cast<std::chrono::seconds>(options.idle).count()));
+        }
+        return {};
       }
       if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
       if (errno == ECONNRESET || errno == EPIPE) return {};

@@ -24,6 +24,9 @@ struct LineOptions {
   // the line, not to the session, so that sessions in-process run at full speed.
   std::chrono::milliseconds wrongEntryDelay{1000};
   bool logBookings = true;  // false: only failed logins, locks and failed bookings
+  // Set when a socket's read times out after this long (SO_RCVTIMEO): the
+  // caller has sent nothing and is hung up. Only for the log's text.
+  std::chrono::milliseconds idle{0};
 };
 
 // Ok when the line ended normally (hang-up or stop); an error when reading

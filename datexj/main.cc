@@ -118,6 +118,8 @@ int runListen(const Options& options) {
   config.bookkeeper = service->ledger.get();
   config.guard = service->ledger.get();
   config.baud = options.baud;
+  if (options.maxPerAddress) config.maxPerAddress = static_cast<std::size_t>(*options.maxPerAddress);
+  if (options.idleSeconds) config.idle = std::chrono::seconds(*options.idleSeconds);
   config.log = logLine;
   auto server = TcpServer::listen(endpoint.value(), std::move(config));
   if (!server.ok()) return fail(server.status());

@@ -11,6 +11,15 @@ Status usage(std::string message) {
   return Status::error(ErrorCode::Usage, message + " (Hilfe: datexj --help)");
 }
 
+Result<int> wholeNumber(std::string_view option, const std::string& text, int lowest, int highest) {
+  int number = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < lowest || number > highest) {
+    return usage(fmt::format("{} erwartet eine ganze Zahl von {} bis {}, nicht \"{}\".", option, lowest, highest, text));
+  }
+  return number;
+}
+
 }  // namespace
 
 Result<Options> parseOptions(std::span<const std::string_view> arguments) {
@@ -98,13 +107,21 @@ Result<Options> parseOptions(std::span<const std::string_view> arguments) {
     } else if (argument == "--baud") {
       auto v = value();
       if (!v.ok()) return v.status();
-      const std::string& text = v.value();
-      int baud = -1;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), baud);
-      if (error != std::errc() || end != text.data() + text.size() || baud < 0 || baud > 10'000'000) {
-        return usage(fmt::format("--baud erwartet eine ganze Zahl von 0 bis 10000000, nicht \"{}\".", text));
-      }
-      options.baud = baud;
+      auto baud = wholeNumber(argument, v.value(), 0, 10'000'000);
+      if (!baud.ok()) return baud.status();
+      options.baud = baud.value();
+    } else if (argument == "--max-per-address") {
+      auto v = value();
+      if (!v.ok()) return v.status();
+      auto count = wholeNumber(argument, v.value(), 1, 100'000);
+      if (!count.ok()) return count.status();
+      options.maxPerAddress = count.value();
+    } else if (argument == "--idle") {
+      auto v = value();
+      if (!v.ok()) return v.status();
+      auto seconds = wholeNumber(argument, v.value(), 0, 86'400);
+      if (!seconds.ok()) return seconds.status();
+      options.idleSeconds = seconds.value();
     } else if (argument == "--csv") {
       status = takesNoValue();
       if (status.ok()) status = setFormat(Options::LedgerFormat::Csv);
@@ -130,6 +147,9 @@ Result<Options> parseOptions(std::span<const std::string_view> arguments) {
     return usage("--holder gilt nur für \"datexj account add\".");
   }
   if (options.baud != 0 && !serving) return usage("--baud gilt nur für --stdio und --listen.");
+  if ((options.maxPerAddress || options.idleSeconds) && options.command != Options::Command::Listen) {
+    return usage("--max-per-address und --idle gelten nur für --listen: --stdio bedient einen einzigen Anrufer.");
+  }
   return options;
 }
 
@@ -141,6 +161,7 @@ Aufruf:
   datexj --stdio [--ledger PFAD] [--accounts PFAD] [--baud N]
         Eine Sitzung auf Standardein- und -ausgabe (die Leitung des Decoders).
   datexj --listen [HOST:]PORT [--ledger PFAD] [--accounts PFAD] [--baud N]
+                [--max-per-address N] [--idle SEKUNDEN]
         Viele Sitzungen über TCP. Ohne HOST: 127.0.0.1. PORT 0 wählt einen
         freien Port; die Adresse steht in der ersten Ausgabezeile.
   datexj ledger [--csv | --json] [--ledger PFAD]
@@ -184,6 +205,12 @@ Schutz vor Raten:
   mit der Adresse des Anrufers auf der Standardfehlerausgabe, nie die PIN.
 
 Weitere Angaben:
+  --max-per-address N
+              Höchstens N Sitzungen je Anruferadresse (Vorgabe 16); wer
+              darüber hinaus anruft, bekommt die Seite "ausgelastet".
+  --idle SEKUNDEN
+              Legt auf, wenn ein Anrufer so lange nichts sendet (Vorgabe 600,
+              also 10 Minuten; 0: nie).
   --baud N    Gibt die Seiten so schnell aus wie ein Modem mit N bit/s
               (10 Bit je Byte). 0, die Vorgabe, heißt ungebremst.
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ struct ServerConfig {
   AccessGuard* guard = nullptr;
   int baud = 0;
   std::size_t maxSessions = 1000;
+  // One address holds at most this many sessions, so that one caller
+  // cannot take the lines of all the others.
+  std::size_t maxPerAddress = 16;
+  // A caller that sends nothing for this long is hung up; zero: never.
+  std::chrono::milliseconds idle{std::chrono::minutes(10)};
   std::chrono::milliseconds wrongEntryDelay{1000};
   std::function<void(std::string_view)> log;  // UTF-8 lines; called from session threads
 };
@@ -59,6 +65,7 @@ class TcpServer {
  private:
   struct Client {
     int fd = -1;
+    std::string host;  // the caller's address without its port
     std::thread thread;
     std::atomic<bool> done{false};
   };
@@ -75,6 +82,7 @@ class TcpServer {
   std::uint16_t port_ = 0;
   std::string address_;
   std::list<std::unique_ptr<Client>> clients_;
+  std::map<std::string, std::size_t> sessionsPerHost_;  // of the clients in clients_
   std::atomic<std::uint64_t> accepted_{0};
 };
 

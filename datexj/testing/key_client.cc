@@ -275,9 +275,19 @@ int StdioClient::waitForExit() {
   return exitStatus_;
 }
 
-Result<std::unique_ptr<TcpClient>> TcpClient::open(const std::string& host, std::uint16_t port) {
+Result<std::unique_ptr<TcpClient>> TcpClient::open(const std::string& host, std::uint16_t port,
+                                                   const std::string& source) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Status::error(ErrorCode::Network, fmt::format("socket: {}", std::strerror(errno)));
+  if (!source.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      close(fd);
+      return Status::error(ErrorCode::Network, fmt::format("Absender {} nicht nutzbar", source));
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);

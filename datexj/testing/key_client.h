@@ -125,7 +125,10 @@ class StdioClient final : public KeyClient {
 // A TCP connection to `datexj --listen`.
 class TcpClient final : public KeyClient {
  public:
-  static Result<std::unique_ptr<TcpClient>> open(const std::string& host, std::uint16_t port);
+  // source: the loopback address to call from (all of 127.0.0.0/8 is this
+  // machine), so that tests can be several callers; empty: the system's choice.
+  static Result<std::unique_ptr<TcpClient>> open(const std::string& host, std::uint16_t port,
+                                                 const std::string& source = "");
   ~TcpClient() override;
   void hangUp();
 

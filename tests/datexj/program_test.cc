@@ -296,6 +296,9 @@ TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
       {{"--stdio", "--accounts", "/nonexistent/konten.txt"}, 3, "Kontendatei"},
       {{"--stdio", "--ledger", "/nonexistent/dir/ledger.sqlite"}, 5, "Hauptbuch"},
       {{"account", "add", "12x"}, 4, "Ziffern"},
+      {{"--stdio", "--idle", "5"}, 2, "nur für --listen"},
+      {{"--listen", "0", "--max-per-address", "0"}, 2, "von 1 bis 100000"},
+      {{"account", "unlock"}, 2, "braucht eine Kontonummer"},
   };
   for (const auto& c : cases) {
     const auto run = runDatexj(c.arguments, {"XDG_DATA_HOME=" + directory.path().string()}, "11111\n");
