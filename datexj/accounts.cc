@@ -65,7 +65,7 @@ Status checkTrusted(const std::filesystem::path& path, const struct stat& info, 
 }  // namespace
 
 Result<Account> makeAccount(std::string_view number, std::string_view holder, std::string_view pin,
-                            const std::vector<std::string>& tans) {
+                            const std::vector<std::string>& tans, HashCost cost) {
   if (!validNumber(number)) return ruleError("Die Kontonummer muss aus 1 bis 10 Ziffern bestehen.");
   if (!allDigits(pin) || pin.size() != kSecretDigits) return ruleError("Die PIN muss aus genau 5 Ziffern bestehen.");
   for (const auto& tan : tans) {
@@ -74,11 +74,11 @@ Result<Account> makeAccount(std::string_view number, std::string_view holder, st
   Account account;
   account.number = std::string(number);
   account.holder = std::string(holder);
-  auto pinHash = hashSecret(pin);
+  auto pinHash = hashSecret(pin, cost);
   if (!pinHash.ok()) return pinHash.status();
   account.pinHash = std::move(pinHash).value();
   for (const auto& tan : tans) {
-    auto tanHash = hashSecret(tan);
+    auto tanHash = hashSecret(tan, cost);
     if (!tanHash.ok()) return tanHash.status();
     account.tanHashes.push_back(std::move(tanHash).value());
   }
@@ -239,6 +239,13 @@ Status Accounts::add(Account account) {
   if (auto status = checkAgainst(accounts_, account.number); !status.ok()) return status;
   accounts_.push_back(std::move(account));
   return {};
+}
+
+bool Accounts::replacePinHash(std::string_view number, std::string_view oldHash, std::string newHash) {
+  const auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) { return a.number == number; });
+  if (it == accounts_.end() || it->pinHash != oldHash || !isSecretHash(newHash)) return false;
+  it->pinHash = std::move(newHash);
+  return true;
 }
 
 const Account* Accounts::find(std::string_view number) const {

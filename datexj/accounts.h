@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datexj/secret.h"
 #include "datexj/status.h"
 
 namespace datexj {
@@ -44,7 +45,7 @@ struct CodeMatch {
 // Checks the clear values (number 1–10 digits, PIN and TANs 5 digits each)
 // and hashes PIN and TANs. The holder is CP850.
 Result<Account> makeAccount(std::string_view number, std::string_view holder, std::string_view pin,
-                            const std::vector<std::string>& tans);
+                            const std::vector<std::string>& tans, HashCost cost = HashCost::Interactive);
 
 bool pinMatches(const Account& account, std::string_view pin);
 // Pin when the code is the account's PIN, Tan when it is one of its TANs.
@@ -66,6 +67,9 @@ class Accounts {
   Status add(Account account);
 
   const Account* find(std::string_view number) const;
+  // Puts a stronger hash of the same PIN in place of oldHash; false when the
+  // account's PIN hash is no longer oldHash (changed meanwhile).
+  bool replacePinHash(std::string_view number, std::string_view oldHash, std::string newHash);
   const std::vector<Account>& all() const { return accounts_; }
 
  private:

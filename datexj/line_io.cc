@@ -165,6 +165,12 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
           options.log(fmt::format("Sitzung {} ({}): {}", session.id(), options.caller, reply.note));
         }
       }
+      if (reply.rehashedPin && options.rehash) {
+        const Status stored = options.rehash(*reply.rehashedPin);
+        if (!stored.ok() && options.log) {
+          options.log(fmt::format("PIN-Hash von Konto {} nicht erneuert: {}", reply.rehashedPin->account, stored.message()));
+        }
+      }
       if (reply.wrongEntry) {
         // What was answered before goes out first; the keys after this one
         // stay unread until the pause is over.

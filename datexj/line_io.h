@@ -27,6 +27,8 @@ struct LineOptions {
   // Set when a socket's read times out after this long (SO_RCVTIMEO): the
   // caller has sent nothing and is hung up. Only for the log's text.
   std::chrono::milliseconds idle{0};
+  // Keeps a stronger PIN hash made at a login; may be empty.
+  std::function<Status(const RehashedPin&)> rehash;
 };
 
 // Ok when the line ended normally (hang-up or stop); an error when reading

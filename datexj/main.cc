@@ -25,6 +25,7 @@
 #include "datexj/line_io.h"
 #include "datexj/options.h"
 #include "datexj/paths.h"
+#include "datexj/pin_rehash.h"
 #include "datexj/secret.h"
 #include "datexj/session.h"
 #include "datexj/tcp_server.h"
@@ -73,6 +74,7 @@ void logLine(std::string_view text) {
 struct Service {
   Accounts accounts;
   std::unique_ptr<Ledger> ledger;
+  std::unique_ptr<PinRehasher> rehasher;
 };
 
 Result<Service> openService(const Options& options) {
@@ -90,7 +92,8 @@ Result<Service> openService(const Options& options) {
   auto ledger = Ledger::open(ledgerPath);
   if (!ledger.ok()) return ledger.status();
   if (auto status = initialiseCrypto(); !status.ok()) return status;
-  return Service{std::move(accounts).value(), std::move(ledger).value()};
+  return Service{std::move(accounts).value(), std::move(ledger).value(),
+                 std::make_unique<PinRehasher>(accountsPath.value())};
 }
 
 int runStdio(const Options& options) {
@@ -102,8 +105,13 @@ int runStdio(const Options& options) {
   Session session(service->accounts, *service->ledger, *service->ledger, makeSessionId());
   // The decoder's window or console shows this standard error: only what
   // the operator must know goes there.
-  LineOptions line{options.baud, stopFd, logLine, "Standardeingabe"};
+  LineOptions line;
+  line.baud = options.baud;
+  line.stopFd = stopFd;
+  line.log = logLine;
+  line.caller = "Standardeingabe";
   line.logBookings = false;
+  line.rehash = [&](const RehashedPin& pin) { return service->rehasher->store(pin); };
   const Status status = serveLine(STDIN_FILENO, STDOUT_FILENO, session, line);
   return status.ok() ? 0 : fail(status);
 }
@@ -121,6 +129,7 @@ int runListen(const Options& options) {
   if (options.maxPerAddress) config.maxPerAddress = static_cast<std::size_t>(*options.maxPerAddress);
   if (options.idleSeconds) config.idle = std::chrono::seconds(*options.idleSeconds);
   config.log = logLine;
+  config.rehash = [&service](const RehashedPin& pin) { return service->rehasher->store(pin); };
   auto server = TcpServer::listen(endpoint.value(), std::move(config));
   if (!server.ok()) return fail(server.status());
   // The server's own stop descriptor is not reachable from here; a second

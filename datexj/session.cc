@@ -351,8 +351,14 @@ void Session::submitLogin() {
     const bool locked = countWrongEntry(account, fmt::format("Anmeldung für Konto {} gescheitert: PIN falsch", account->number));
     return show(PageId::Login, locked ? kLocked : kLoginRefused);
   }
+  // The demo account keeps its shipped hashes: its PIN is public anyway.
   if (!account->demo) {
     if (const Status status = guard_.clearWrongEntries(account->number); !status.ok()) note(status.message());
+    if (needsRehash(account->pinHash)) {
+      if (auto stronger = hashSecret(inputs_[1].text()); stronger.ok()) {
+        answer_.rehashedPin = RehashedPin{account->number, account->pinHash, std::move(stronger).value()};
+      }
+    }
   }
   loginAccount_ = account;
   show(PageId::AccountMenu);

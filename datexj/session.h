@@ -23,6 +23,14 @@
 
 namespace datexj {
 
+// A PIN hash made with weaker limits than today's, and its stronger
+// replacement, made at a good login (the clear PIN is known only then).
+struct RehashedPin {
+  std::string account;
+  std::string oldHash;
+  std::string newHash;
+};
+
 class Session {
  public:
   struct Answer {
@@ -33,6 +41,7 @@ class Session {
     bool wrongEntry = false;
     bool hangUp = false;  // too many wrong entries: the line ends the call
     std::string note;     // for the operator's log (UTF-8); never a PIN or TAN
+    std::optional<RehashedPin> rehashedPin;  // for the accounts file
   };
 
   // Wrong entries in a row that lock an account, and in one session that end it.

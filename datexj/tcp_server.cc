@@ -237,8 +237,14 @@ bool TcpServer::accept() {
 void TcpServer::serve(Client& client, const std::string& caller) {
   try {
     Session session(*config_.accounts, *config_.bookkeeper, *config_.guard, makeSessionId());
-    LineOptions options{config_.baud, stopFd_, config_.log, caller, config_.wrongEntryDelay};
+    LineOptions options;
+    options.baud = config_.baud;
+    options.stopFd = stopFd_;
+    options.log = config_.log;
+    options.caller = caller;
+    options.wrongEntryDelay = config_.wrongEntryDelay;
     options.idle = config_.idle;
+    options.rehash = config_.rehash;
     const Status status = serveLine(client.fd, client.fd, session, options);
     if (config_.log) {
       config_.log(status.ok() ? fmt::format("Sitzung {} beendet", session.id())

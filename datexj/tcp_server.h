@@ -17,6 +17,7 @@
 #include "datexj/access_guard.h"
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
+#include "datexj/session.h"
 #include "datexj/status.h"
 
 namespace datexj {
@@ -34,6 +35,7 @@ struct ServerConfig {
   std::chrono::milliseconds idle{std::chrono::minutes(10)};
   std::chrono::milliseconds wrongEntryDelay{1000};
   std::function<void(std::string_view)> log;  // UTF-8 lines; called from session threads
+  std::function<Status(const RehashedPin&)> rehash;  // called from session threads; may be empty
 };
 
 // "HOST:PORT", "[IPv6]:PORT", ":PORT" or "PORT"; no host means loopback.

@@ -48,7 +48,7 @@ const datexj::Accounts& serviceAccounts() {
   static const datexj::Accounts accounts = [] {
     datexj::Accounts made;
     for (const ClearAccount& clear : kAccounts) {
-      auto account = datexj::makeAccount(clear.number, "Fuzz", clear.pin, clear.tans);
+      auto account = datexj::makeAccount(clear.number, "Fuzz", clear.pin, clear.tans, datexj::HashCost::Minimum);
       require(account.ok(), "Testkonto angelegt");
       require(made.add(std::move(account).value()).ok(), "Testkonto aufgenommen");
     }

@@ -38,28 +38,36 @@ TEST(Accounts, ShippedFileHoldsTheTestAccountAsHashesOnly) {
   EXPECT_EQ(text.find(test::kTan), std::string::npos);
 }
 
-TEST(Accounts, HashesAreSaltedAndVerify) {
+TEST(Accounts, HashesAreSaltedAndVerifyAndWeakOnesAskForARehash) {
   auto first = hashSecret("12345");
   auto second = hashSecret("12345");
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(first.value(), second.value());
+  EXPECT_NE(first.value().find("$m=65536,t=2,"), std::string::npos) << "interactive limits: " << first.value();
   EXPECT_TRUE(secretMatches(first.value(), "12345"));
   EXPECT_FALSE(secretMatches(first.value(), "12346"));
   EXPECT_FALSE(secretMatches("nonsense", "12345"));
+
+  EXPECT_FALSE(needsRehash(first.value()));
+  const std::string weak = hashSecret("12345", HashCost::Minimum).value();
+  EXPECT_TRUE(needsRehash(weak));
+  EXPECT_TRUE(secretMatches(weak, "12345")) << "older hashes still verify";
+  EXPECT_TRUE(needsRehash(test::shippedAccounts().find(test::kLoginAccount)->pinHash));
+  EXPECT_FALSE(needsRehash("nonsense"));
 }
 
 TEST(Accounts, NumbersStayPrefixFree) {
   Accounts accounts;
-  auto base = makeAccount("12345", "", "11111", {});
+  auto base = makeAccount("12345", "", "11111", {}, HashCost::Minimum);
   ASSERT_TRUE(base.ok());
   ASSERT_TRUE(accounts.add(base.value()).ok());
   for (const char* number : {"12345", "1234", "123456", "1"}) {
-    auto account = makeAccount(number, "", "11111", {});
+    auto account = makeAccount(number, "", "11111", {}, HashCost::Minimum);
     ASSERT_TRUE(account.ok());
     const Status status = accounts.add(account.value());
     EXPECT_EQ(status.code(), ErrorCode::AccountRule) << number;
   }
-  auto other = makeAccount("12346", "", "11111", {});
+  auto other = makeAccount("12346", "", "11111", {}, HashCost::Minimum);
   ASSERT_TRUE(other.ok());
   EXPECT_TRUE(accounts.add(other.value()).ok());
   EXPECT_EQ(accounts.all().size(), 2u);
@@ -77,16 +85,16 @@ TEST(Accounts, ClearValuesAreCheckedBeforeHashing) {
       {"123", "11111", {"2222"}}, {"123", "11111", {"22222", "abcde"}},
   };
   for (const auto& c : refused) {
-    EXPECT_EQ(makeAccount(c.number, "", c.pin, c.tans).status().code(), ErrorCode::AccountRule) << c.number << "/" << c.pin;
+    EXPECT_EQ(makeAccount(c.number, "", c.pin, c.tans, HashCost::Minimum).status().code(), ErrorCode::AccountRule) << c.number << "/" << c.pin;
   }
-  EXPECT_TRUE(makeAccount("1234567890", "", "00000", {"12345", "54321"}).ok());
+  EXPECT_TRUE(makeAccount("1234567890", "", "00000", {"12345", "54321"}, HashCost::Minimum).ok());
 }
 
 TEST(Accounts, SaveAndLoadRoundTripWithUmlautsAndOwnerOnlyMode) {
   test::TemporaryDirectory directory;
   const auto path = directory.path() / "konten.txt";
   Accounts accounts;
-  auto account = makeAccount("4711", "M\x81ller", "13579", {"24680"});  // "Müller" in CP850
+  auto account = makeAccount("4711", "M\x81ller", "13579", {"24680"}, HashCost::Minimum);  // "Müller" in CP850
   ASSERT_TRUE(account.ok());
   ASSERT_TRUE(accounts.add(account.value()).ok());
   ASSERT_TRUE(accounts.save(path).ok());
@@ -138,7 +146,7 @@ TEST(Accounts, TheDemoMarkSurvivesSaveAndLoad) {
   const auto path = directory.path() / "konten.txt";
   Accounts accounts = test::shippedAccounts();
   EXPECT_TRUE(accounts.find(test::kLoginAccount)->demo);
-  auto ordinary = makeAccount("4711", "", "13579", {"24680"});
+  auto ordinary = makeAccount("4711", "", "13579", {"24680"}, HashCost::Minimum);
   ASSERT_TRUE(ordinary.ok() && accounts.add(ordinary.value()).ok());
   ASSERT_TRUE(accounts.save(path).ok());
   auto loaded = Accounts::load(path);

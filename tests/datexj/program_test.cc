@@ -11,7 +11,9 @@
 #include <fstream>
 
 #include "cept/cp850_literal.h"
+#include "datexj/accounts.h"
 #include "datexj/ledger.h"
+#include "datexj/secret.h"
 #include "datexj/testing/key_client.h"
 #include "test_support.h"
 #include "tests/support/file_size_limit.h"
@@ -281,6 +283,35 @@ TEST_F(StdioFixture, TheLedgerIsPrivateWritableAndNamedRight) {
   EXPECT_NE(missing.err.find("vertippt.sqlite gibt es nicht"), std::string::npos) << missing.err;
   EXPECT_EQ(missing.out, "");
   EXPECT_FALSE(std::filesystem::exists(directory.path() / "vertippt.sqlite"));
+}
+
+// A PIN hash made with weaker limits is replaced at the owner's next good
+// login; the public demo account keeps its shipped hashes.
+TEST_F(StdioFixture, AnOldPinHashIsStrengthenedAtTheNextGoodLogin) {
+  const auto file = directory.path() / "konten.txt";
+  Accounts accounts = test::shippedAccounts();
+  auto old = makeAccount("4711", "", "13579", {"24680"}, HashCost::Minimum);
+  ASSERT_TRUE(old.ok() && accounts.add(old.value()).ok());
+  ASSERT_TRUE(accounts.save(file).ok());
+  const std::string demoPin = accounts.find(test::kLoginAccount)->pinHash;
+
+  const std::string logins = upstream("*38900#363#471113579*38900#363#999999960817");
+  const auto first = runDatexj({"--stdio", "--accounts", file.string(), "--ledger", ledger}, environment, logins);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  auto after = Accounts::load(file);
+  ASSERT_TRUE(after.ok()) << after.status().message();
+  const Account* rehashed = after->find("4711");
+  EXPECT_NE(rehashed->pinHash, old->pinHash);
+  EXPECT_FALSE(needsRehash(rehashed->pinHash));
+  EXPECT_TRUE(pinMatches(*rehashed, "13579"));
+  EXPECT_EQ(rehashed->tanHashes, old->tanHashes) << "a TAN is named by its hash in the ledger";
+  EXPECT_EQ(after->find(test::kLoginAccount)->pinHash, demoPin);
+  EXPECT_TRUE(after->find(test::kLoginAccount)->demo);
+
+  const std::string written = rehashed->pinHash;
+  const auto second = runDatexj({"--stdio", "--accounts", file.string(), "--ledger", ledger}, environment, logins);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(Accounts::load(file)->find("4711")->pinHash, written) << "a strong hash stays";
 }
 
 TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {

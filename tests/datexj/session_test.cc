@@ -435,8 +435,8 @@ TEST(BankDialogue, BankPagesStayWithinOneAndAHalfKilobytes) {
 
 TEST(BankDialogue, TheLoginFieldCompletesOnAnyKnownAccount) {
   Accounts accounts;
-  auto first = makeAccount("12345", "Erster", "11111", {});
-  auto second = makeAccount("678", "Zweiter", "22222", {"33333"});
+  auto first = makeAccount("12345", "Erster", "11111", {}, HashCost::Minimum);
+  auto second = makeAccount("678", "Zweiter", "22222", {"33333"}, HashCost::Minimum);
   ASSERT_TRUE(first.ok() && second.ok());
   ASSERT_TRUE(accounts.add(first.value()).ok());
   ASSERT_TRUE(accounts.add(second.value()).ok());
@@ -463,7 +463,7 @@ namespace {
 const Accounts& demoAndOrdinary() {
   static const Accounts accounts = [] {
     Accounts made = test::shippedAccounts();
-    auto ordinary = makeAccount("4711", "Kunde", "13579", {"24680"});
+    auto ordinary = makeAccount("4711", "Kunde", "13579", {"24680"}, HashCost::Minimum);
     if (!ordinary.ok() || !made.add(std::move(ordinary).value()).ok()) std::abort();
     return made;
   }();
