@@ -2,9 +2,9 @@
 
 #include <sodium.h>
 #include <sys/eventfd.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -30,6 +30,7 @@
 #include "datexj/session.h"
 #include "datexj/tcp_server.h"
 #include "kvtdemo/version.h"
+#include "settings/pin_input.h"
 
 namespace datexj {
 namespace {
@@ -43,8 +44,9 @@ void onStopSignal(int) {
   }
 }
 
-// SIGINT and SIGTERM make stopFd readable; the serving loops watch it and
-// end in order, so that no booking is cut off half-way.
+// SIGINT, SIGTERM and SIGHUP (the terminal or the line that started the
+// service is gone) make stopFd readable; the serving loops watch it and end
+// in order, so that no booking is cut off half-way.
 void installStopSignals(int stopFd) {
   gStopFd = stopFd;
   struct sigaction action {};
@@ -52,6 +54,7 @@ void installStopSignals(int stopFd) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -210,25 +213,6 @@ int runAccountList(const Options& options) {
   return 0;
 }
 
-// Reads one line without echo when standard input is a terminal.
-std::string readHidden(const char* prompt) {
-  termios saved{};
-  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    std::cerr << prompt << std::flush;
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
-  std::string line;
-  std::getline(std::cin, line);
-  if (terminal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::cerr << '\n';
-  }
-  return line;
-}
-
 void wipe(std::string& secret) {
   sodium_memzero(secret.data(), secret.size());
   secret.clear();
@@ -262,10 +246,20 @@ int runAccountAdd(const Options& options) {
     accounts = std::move(loaded).value();
   }
 
-  std::string pin = readHidden("PIN (5 Ziffern): ");
+  // Without echo on a terminal, and the echo back on even when the prompt is
+  // interrupted; from a pipe the first line is the PIN, the rest the TANs.
+  std::array<char, 64> pinBuffer{};
+  std::array<char, 4096> tanBuffer{};
+  const auto pinRead = settings::readSecretLine("PIN (5 Ziffern): ", pinBuffer);
+  std::string pin = pinRead == settings::SecretInput::Read ? pinBuffer.data() : "";
+  sodium_memzero(pinBuffer.data(), pinBuffer.size());
   std::string tanLine;
   if (isatty(STDIN_FILENO)) {
-    tanLine = readHidden("TANs (je 5 Ziffern, durch Leerzeichen getrennt): ");
+    if (settings::readSecretLine("TANs (je 5 Ziffern, durch Leerzeichen getrennt): ", tanBuffer) ==
+        settings::SecretInput::Read) {
+      tanLine = tanBuffer.data();
+    }
+    sodium_memzero(tanBuffer.data(), tanBuffer.size());
   } else {
     tanLine.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }

@@ -214,7 +214,7 @@ Weitere Angaben:
   --baud N    Gibt die Seiten so schnell aus wie ein Modem mit N bit/s
               (10 Bit je Byte). 0, die Vorgabe, heißt ungebremst.
 
-SIGINT und SIGTERM beenden den Dienst geordnet: laufende Sitzungen werden
+SIGINT, SIGTERM und SIGHUP beenden den Dienst geordnet: laufende Sitzungen werden
 geschlossen, das Hauptbuch bleibt vollständig.
 
 Rückgabewerte:

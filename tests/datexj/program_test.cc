@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -360,8 +366,47 @@ TEST_F(StdioFixture, OutputThatCannotBeWrittenFails) {
   }
 }
 
+// An interrupted PIN prompt leaves the terminal as it found it.
+TEST(Program, AccountAddGivesTheEchoBackWhenInterruptedAtThePinPrompt) {
+  test::TemporaryDirectory directory;
+  int terminal = -1;
+  const std::string program = testing::datexjProgram().string();
+  const std::string data = "XDG_DATA_HOME=" + directory.path().string();
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    putenv(const_cast<char*>(data.c_str()));
+    execl(program.c_str(), "datexj", "account", "add", "4711", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shown.find("PIN (5 Ziffern)") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 200) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_NE(shown.find("PIN (5 Ziffern)"), std::string::npos) << shown;
+  termios during{};
+  ASSERT_EQ(tcgetattr(terminal, &during), 0);
+  EXPECT_EQ(during.c_lflag & ECHO, 0u) << "the PIN is typed without echo";
+
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_NE(after.c_lflag & ECHO, 0u) << "the echo is on again";
+  close(terminal);
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "kvtdemo" / "datexj-accounts.txt"));
+}
+
 TEST(Program, ListeningServiceStopsCleanlyOnSignals) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::TemporaryDirectory directory;
     const auto ledger = directory.path() / "ledger.sqlite";
