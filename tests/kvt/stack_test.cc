@@ -189,6 +189,23 @@ bool processEnded(pid_t pid) {
   return line.substr(line.rfind(')') + 2, 1) == "Z";
 }
 
+// A line command may start processes of its own; hanging up ends them with
+// it, instead of leaving them to run on with parent 1.
+TEST_F(StackTest, HangingUpEndsEverythingTheLineCommandStarted) {
+  const std::string pidFile = (scratch_ / "sleeper.pid").string();
+  setDialEntry(2, "exec:/bin/sh -c \"sleep 300 & echo $! > '" + pidFile + "'; exec " + KVT_SCRIPTED_HOST +
+                      " dct\";sync=dct");
+  openAndConnect(2);
+  pid_t sleeper = 0;
+  std::ifstream(pidFile) >> sleeper;
+  ASSERT_GT(sleeper, 0);
+  EXPECT_FALSE(processEnded(sleeper));
+  EXPECT_NE(::getpgid(sleeper), ::getpgid(descendants().front())) << "the command has a process group of its own";
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_TRUE(processEnded(sleeper)) << "the command's own child was left running";
+  EXPECT_EQ(KvtClose(), 0);
+}
+
 // The decoder program killed while a wait is pending on a silent line: the
 // wait ends with the code at once, not at its timeout; every call after it
 // has its code, and neither the decoder program nor the service it started
