@@ -14,6 +14,7 @@
 
 #include "cept/cp850_literal.h"
 #include "decoder/key_sequence.h"
+#include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
 #include "stack_fixture.h"
@@ -126,6 +127,45 @@ TEST_F(StackTest, ThreeThreadsShareOneConnectionAndAHangUpEndsAPendingWait) {
   typist.join();
   EXPECT_EQ(waited.load(), toCode(ReturnCode::Interrupted));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A process forked after KvtOpen shares the decoder's socket: in the copy
+// every call is "not opened" at once, and nothing it does, not even closing,
+// reaches the parent's line.
+TEST_F(StackTest, AForkedCopyFindsTheDecoderNotOpenedAndLeavesTheParentsLineAlone) {
+  openAndConnect(1);
+  decoder::sendKeySequence("*38900#^");
+  const pid_t copy = ::fork();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    const KvtCode notOpened = toCode(ReturnCode::NotOpened);
+    char page[1024];
+    unsigned int needed = 0;
+    const KvtCode codes[] = {KvtWriteText("1"),          KvtWaitDCT(1),
+                             KvtReadText(0, 0, 39, 23, page, sizeof page),
+                             KvtReadPageAnsi(page, sizeof page, &needed),
+                             KvtSavePagePicture("copy.png"), KvtConnect(1),
+                             KvtConnectHost("tcp:127.0.0.1:1"), KvtDisconnect(),
+                             KvtTerminate(),             KvtClose(),
+                             KvtTerminateDLL(),          KvtInitializeDLL(),
+                             KvtOpen("E:\\KAVREL\\KAVREL.EXE", "copy", 0)};
+    int wrong = 0;
+    for (const KvtCode code : codes) wrong += code != notOpened ? 1 : 0;
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "calls in the copy that were not \"not opened\"";
+
+  decoder::sendKeySequence("363#^");
+  EXPECT_NE(screenText().find("Konto"), std::string::npos) << "the parent's line goes on";
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtTerminate(), 0);
+  EXPECT_EQ(KvtTerminate(), toCode(ReturnCode::NotOpened)) << "the decoder program has ended";
+  EXPECT_EQ(KvtWriteText("1"), toCode(ReturnCode::NotOpened));
+  EXPECT_EQ(KvtClose(), 0);
+  EXPECT_EQ(KvtTerminateDLL(), 0);
 }
 
 TEST_F(StackTest, FaultsGiveClearCodesAndTexts) {
