@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -75,9 +76,15 @@ bool collectLines(std::string& out, int& refusedBlock) {
   return true;
 }
 
+// A message box shows a few numbers, not a million: the first ones say
+// where to look.
+constexpr std::size_t kRefusedLinesNamed = 20;
+
 std::string refusedLinesText(const std::vector<int>& lines) {
   std::string text = "Zeilen nicht geladen (fehlerhaft): "_cp850;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += fmt::format("{}{}", i == 0 ? "" : ", ", lines[i]);
+  const std::size_t named = std::min(lines.size(), kRefusedLinesNamed);
+  for (std::size_t i = 0; i < named; ++i) text += fmt::format("{}{}", i == 0 ? "" : ", ", lines[i]);
+  if (lines.size() > named) text += fmt::format(" ... und {} weitere", lines.size() - named);
   return text;
 }
 
@@ -168,12 +175,18 @@ void loadTransfers(LONG replace) {
   }
   const bool readFailed = file.bad() || !file.eof();
   file.close();
-  if (replace != 0) deleteAllTransfers();
-  queueDataFile(bytes, readFailed);
+  queueDataFile(bytes, readFailed, replace);
 }
 
-void queueDataFile(std::string_view bytes, bool readFailed) {
+void queueDataFile(std::string_view bytes, bool readFailed, LONG replace) {
   const DataFileContents contents = readDataFileContents(bytes, readFailed);
+  if (contents.tooManyTransfers) {
+    const std::string text = fmt::format(
+        fmt::runtime("Die Datei enthält mehr als {} Überweisungen und wird nicht geladen"_cp850), kMostTransfers);
+    showBox(text.c_str(), "Daten laden"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+    return;
+  }
+  if (replace != 0) deleteAllTransfers();
   for (const DataFields& fields : contents.transfers) storeAndQueue(fields);
   if (contents.endsWithLineEnd) storeEmptyPass();
   if (!contents.refusedLines.empty()) {

@@ -15,11 +15,13 @@ void saveTransfers();
 
 // Queues the transfers of the file behind the queued ones, or instead of
 // them when replace is not 0. Lines that cannot be the transfer that was
-// meant are left out and named in one message.
+// meant are left out and named in one message (the first 20 of them). A
+// file of more than kMostTransfers transfers is refused before anything
+// changes.
 void loadTransfers(LONG replace);
 
 // The part of loadTransfers after reading: queues what bytes hold. When
 // readFailed, reading stopped at an error after these bytes.
-void queueDataFile(std::string_view bytes, bool readFailed);
+void queueDataFile(std::string_view bytes, bool readFailed, LONG replace = 0);
 
 }  // namespace uebpm
