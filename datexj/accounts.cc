@@ -48,8 +48,8 @@ std::string errnoText() { return std::strerror(errno); }
 Status checkTrusted(const std::filesystem::path& path, const struct stat& info, bool folder) {
   auto refuse = [&](const std::string& reason) {
     return Status::error(ErrorCode::AccountsFile,
-                         fmt::format("{} {} wird nicht benutzt: {}.", folder ? "Das Verzeichnis der Kontendatei" : "Die Kontendatei",
-                                     path.string(), reason));
+                         fmt::format("{} {} wird nicht benutzt: {}.",
+                                     folder ? "Das Verzeichnis der Kontendatei" : "Die Kontendatei", path.string(), reason));
   };
   if (info.st_uid != geteuid() && info.st_uid != 0) {
     return refuse(fmt::format("Eigentümer ist ein anderer Benutzer (Nummer {})", info.st_uid));

@@ -174,8 +174,9 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::filesystem::path& path) 
   // SQLite falls back to reading a file it may not write; the service
   // would then refuse every booking, so it does not start.
   if (sqlite3_db_readonly(db, "main") == 1) {
-    return Status::error(ErrorCode::Ledger,
-                         fmt::format("Hauptbuch {}: Die Datei ist nur lesbar, Buchungen ließen sich nicht schreiben.", name));
+    return Status::error(ErrorCode::Ledger, fmt::format("Hauptbuch {}: Die Datei ist nur lesbar, Buchungen ließen sich "
+                                                        "nicht schreiben.",
+                                                        name));
   }
   sqlite3_busy_timeout(db, 10000);  // other processes may be booking too
   auto version = formatVersion(db, name);

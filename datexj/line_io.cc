@@ -160,7 +160,9 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
     bool hangUp = false;
     line.receive({buffer, static_cast<std::size_t>(n)}, [&](const Line::Reply& reply) {
       if (options.log) {
-        if (reply.booked && options.logBookings) options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
+        if (reply.booked && options.logBookings) {
+          options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
+        }
         if (!reply.note.empty()) {
           options.log(fmt::format("Sitzung {} ({}): {}", session.id(), options.caller, reply.note));
         }

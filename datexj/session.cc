@@ -348,7 +348,8 @@ void Session::submitLogin() {
     return show(PageId::Login, kLocked);
   }
   if (!pinMatches(*account, inputs_[1].text())) {
-    const bool locked = countWrongEntry(account, fmt::format("Anmeldung für Konto {} gescheitert: PIN falsch", account->number));
+    const bool locked =
+        countWrongEntry(account, fmt::format("Anmeldung für Konto {} gescheitert: PIN falsch", account->number));
     return show(PageId::Login, locked ? kLocked : kLoginRefused);
   }
   // The demo account keeps its shipped hashes: its PIN is public anyway.
