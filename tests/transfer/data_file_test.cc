@@ -267,6 +267,18 @@ TEST_F(DataFile, HugeFilesAreReportedShortOrRefusedWhole) {
   EXPECT_EQ(most.transfers.size(), kMostTransfers);
 }
 
+// The load command reads and splits the file on a worker thread; the window
+// queues what it posts, replacing the queue only then.
+TEST_F(DataFile, TheLoadCommandReadsTheFileOffTheWindowThread) {
+  queueTransfers(2);
+  writeFile(kHansLine + "kaputt\r\n");
+  os2::testing::scriptMessageBoxAnswers({MBID_NO});  // replace
+  command(res::kCmdLoad);
+  waitForWorkers();
+  EXPECT_EQ(queued(transferLines()), std::vector<Fields>{kHans});
+  EXPECT_EQ(boxTexts().back(), refusedBox("2"));
+}
+
 TEST_F(DataFile, ATransferWithACommaOrLineEndIsNotSaved) {
   queueTransfers(1);
   copyText(workspace.record.name, sizeof workspace.record.name, "Meier, Hans");
