@@ -110,6 +110,7 @@ void BM_DatexjLoad(benchmark::State& state) {
     datexj::ServerConfig config;
     config.accounts = &accounts.value();
     config.bookkeeper = ledger.value().get();
+    config.guard = ledger.value().get();
     auto server = datexj::TcpServer::listen(datexj::parseEndpoint("127.0.0.1:0").value(), std::move(config));
     if (!server.ok()) return state.SkipWithError(server.status().message().c_str());
     std::thread serving([&] { server.value()->run(); });
@@ -124,6 +125,12 @@ void BM_DatexjLoad(benchmark::State& state) {
     for (std::size_t i = 0; i < callers.size() && connected; ++i) {
       Caller& c = callers[i];
       c.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      // The service holds a bounded number of sessions per address: the
+      // callers come from 127.0.0.2 to 127.0.0.64 (all of 127/8 is loopback).
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      source.sin_addr.s_addr = htonl(0x7F000002u + static_cast<std::uint32_t>(i % 63));
+      bind(c.fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
       const int on = 1;
       setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       connected = connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;

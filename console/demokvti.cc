@@ -24,6 +24,7 @@ using namespace cp850::literals;
 
 constexpr const char* kDecoderPath = "E:\\KAVREL\\KAVREL.EXE";
 constexpr const char* kCaptureFile = "DEMO001.TXT";
+constexpr const char* kCaptureFailed = "\n*** Fehler beim Schreiben von DEMO001.TXT ***";
 
 char errorText[256];
 char pageText[1024];
@@ -78,7 +79,9 @@ bool readSettings(ScenarioSettings& s) {
   return false;
 }
 
-void playTransferScenario() {
+// False when the capture file could not be opened, written or closed: the
+// run must not end with "OK" when the page it was to keep is lost.
+bool playTransferScenario() {
   out->write("\nTestkonto Commerzbank : Einzelüberweisung"_cp850);
   out->write("\nsenden :");
   out->flush();
@@ -86,7 +89,7 @@ void playTransferScenario() {
   ScenarioSettings s;
   // Without its settings the scenario would type wrong data into the bank's
   // pages; it ends here instead, like after a capture file it cannot open.
-  if (!readSettings(s)) return;
+  if (!readSettings(s)) return true;
 
   play("*38900#^3^6^3^#^");
   play(s.loginAccount.c_str());
@@ -95,7 +98,7 @@ void playTransferScenario() {
   play("^3^1^#^");
 
   std::FILE* file = std::fopen(kCaptureFile, "w");
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
 
   play("507293#^Hans Meierhof#^100#^25^");
   play("Rnr.: 123/95#^vom : 12.01.95#^#^");
@@ -107,15 +110,18 @@ void playTransferScenario() {
 
   show("\nSeiteninhalt einlesen\n");
   reportDecoderError(KvtReadText(0, 0, 39, 23, pageText, sizeof pageText));
-  std::fwrite(pageText, 1, std::strlen(pageText), file);
-  std::fputc('\n', file);
+  const std::size_t length = std::strlen(pageText);
+  bool written = std::fwrite(pageText, 1, length, file) == length;
+  written = std::fputc('\n', file) != EOF && written;
 
   play("9^*9#");
-  std::fflush(file);
-  std::fclose(file);
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  return written;
 }
 
 int run(const char* programName) {
+  bool captured = true;
   show("\n*** Demo Kavrel-DLL-API ***\n");
   KvtInitializeDLL();
   if (reportDecoderError(KvtOpen(kDecoderPath, programName, 0)) == 0) {
@@ -125,7 +131,7 @@ int run(const char* programName) {
       key.waitForKey();
     }
     reportDecoderError(KvtConnect(1));
-    playTransferScenario();
+    captured = playTransferScenario();
     {
       console::KeyWait key;
       show("\n<Taste> um die Verbindung zu beenden");
@@ -136,6 +142,10 @@ int run(const char* programName) {
     reportDecoderError(KvtClose());
   }
   KvtTerminateDLL();
+  if (!captured) {
+    show(kCaptureFailed);
+    return 1;
+  }
   show("\n*** OK ***");
   return 0;
 }

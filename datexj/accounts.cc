@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -55,21 +56,43 @@ std::optional<std::int64_t> parseLimit(std::string_view text) {
 
 std::string limitText(std::int64_t limitPf) { return fmt::format("{},{:02}", limitPf / 100, limitPf % 100); }
 
+// Whoever may change the accounts file may give himself an account: it and
+// its folder must belong to the user or to root, and nobody else may write
+// them (a sticky folder such as /tmp keeps others from replacing the file).
+Status checkTrusted(const std::filesystem::path& path, const struct stat& info, bool folder) {
+  auto refuse = [&](const std::string& reason) {
+    return Status::error(ErrorCode::AccountsFile,
+                         fmt::format("{} {} wird nicht benutzt: {}.",
+                                     folder ? "Das Verzeichnis der Kontendatei" : "Die Kontendatei", path.string(), reason));
+  };
+  if (info.st_uid != geteuid() && info.st_uid != 0) {
+    return refuse(fmt::format("Eigentümer ist ein anderer Benutzer (Nummer {})", info.st_uid));
+  }
+  const bool sticky = folder && (info.st_mode & S_ISVTX) != 0;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) {
+    return refuse(fmt::format("Gruppe oder andere haben Schreibrecht (Rechte {:04o}); abhelfen mit chmod go-w",
+                              info.st_mode & 07777));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Account> makeAccount(std::string_view number, std::string_view holder, std::string_view pin,
-                            const std::vector<std::string>& tans) {
+                            const std::vector<std::string>& tans, HashCost cost) {
   if (!validNumber(number)) return ruleError("Die Kontonummer muss aus 1 bis 10 Ziffern bestehen.");
   if (!allDigits(pin) || pin.size() != kSecretDigits) return ruleError("Die PIN muss aus genau 5 Ziffern bestehen.");
   for (const auto& tan : tans) {
     if (!allDigits(tan) || tan.size() != kSecretDigits) return ruleError("Jede TAN muss aus genau 5 Ziffern bestehen.");
   }
-  Account account{std::string(number), std::string(holder), {}, {}};
-  auto pinHash = hashSecret(pin);
+  Account account;
+  account.number = std::string(number);
+  account.holder = std::string(holder);
+  auto pinHash = hashSecret(pin, cost);
   if (!pinHash.ok()) return pinHash.status();
   account.pinHash = std::move(pinHash).value();
   for (const auto& tan : tans) {
-    auto tanHash = hashSecret(tan);
+    auto tanHash = hashSecret(tan, cost);
     if (!tanHash.ok()) return tanHash.status();
     account.tanHashes.push_back(std::move(tanHash).value());
   }
@@ -79,9 +102,14 @@ Result<Account> makeAccount(std::string_view number, std::string_view holder, st
 bool pinMatches(const Account& account, std::string_view pin) { return secretMatches(account.pinHash, pin); }
 
 std::optional<Confirmation> confirmationFor(const Account& account, std::string_view code) {
-  if (pinMatches(account, code)) return Confirmation::Pin;
+  const auto match = matchCode(account, code);
+  return match ? std::optional(match->kind) : std::nullopt;
+}
+
+std::optional<CodeMatch> matchCode(const Account& account, std::string_view code) {
+  if (pinMatches(account, code)) return CodeMatch{Confirmation::Pin, {}};
   for (const auto& hash : account.tanHashes) {
-    if (secretMatches(hash, code)) return Confirmation::Tan;
+    if (secretMatches(hash, code)) return CodeMatch{Confirmation::Tan, hash};
   }
   return std::nullopt;
 }
@@ -117,7 +145,9 @@ Result<Accounts> Accounts::parse(std::string_view text, std::string_view origin)
       if (auto status = finish(); !status.ok()) return status;
       if (!validNumber(value)) return fail("Die Kontonummer muss aus 1 bis 10 Ziffern bestehen.");
       if (auto status = checkAgainst(result.accounts_, value); !status.ok()) return fail(status.message());
-      result.accounts_.push_back(Account{value, {}, {}, {}});
+      Account account;
+      account.number = value;
+      result.accounts_.push_back(std::move(account));
       continue;
     }
     if (result.accounts_.empty()) return fail("Vor diesem Eintrag fehlt eine Zeile \"account NUMMER\".");
@@ -126,6 +156,9 @@ Result<Accounts> Accounts::parse(std::string_view text, std::string_view origin)
       auto holder = cp850::fromUtf8(value);
       if (!holder) return fail("Der Kontoinhaber enthält Zeichen, die Codepage 850 nicht kennt.");
       account.holder = std::move(*holder);
+    } else if (key == "demo") {
+      if (!value.empty()) return fail("\"demo\" steht ohne Wert.");
+      account.demo = true;
     } else if (key == "pin") {
       if (!account.pinHash.empty()) return fail("Das Konto hat schon eine PIN.");
       if (!isSecretHash(value)) return fail("Die PIN steht nicht als crypto_pwhash-Hash da.");
@@ -151,6 +184,15 @@ Result<Accounts> Accounts::load(const std::filesystem::path& path) {
     return Status::error(ErrorCode::AccountsFile,
                          fmt::format("Die Kontendatei {} lässt sich nicht lesen: {}", path.string(), errnoText()));
   }
+  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  for (const auto& [checked, isFolder] : {std::pair{path, false}, std::pair{folder, true}}) {
+    struct stat info {};
+    if (stat(checked.c_str(), &info) != 0) {
+      return Status::error(ErrorCode::AccountsFile,
+                           fmt::format("Die Kontendatei {} lässt sich nicht prüfen: {}", checked.string(), errnoText()));
+    }
+    if (auto status = checkTrusted(checked, info, isFolder); !status.ok()) return status;
+  }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
@@ -167,6 +209,7 @@ std::string Accounts::serialize() const {
   for (const auto& account : accounts_) {
     out += fmt::format("\naccount {}\n", account.number);
     if (!account.holder.empty()) out += fmt::format("holder {}\n", cp850::toUtf8(account.holder));
+    if (account.demo) out += "demo\n";
     out += fmt::format("pin {}\n", account.pinHash);
     out += fmt::format("limit {}\n", limitText(account.limitPf));
     for (const auto& tan : account.tanHashes) out += fmt::format("tan {}\n", tan);
@@ -216,6 +259,13 @@ Status Accounts::add(Account account) {
   if (auto status = checkAgainst(accounts_, account.number); !status.ok()) return status;
   accounts_.push_back(std::move(account));
   return {};
+}
+
+bool Accounts::replacePinHash(std::string_view number, std::string_view oldHash, std::string newHash) {
+  const auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) { return a.number == number; });
+  if (it == accounts_.end() || it->pinHash != oldHash || !isSecretHash(newHash)) return false;
+  it->pinHash = std::move(newHash);
+  return true;
 }
 
 const Account* Accounts::find(std::string_view number) const {

@@ -8,6 +8,9 @@
 // File format (UTF-8 text, '#' starts a comment line):
 //   account 9999999
 //   holder Test-Konto Commerzbank
+//   demo                     (the public test account: PIN and TANs are
+//                             published, so it is never locked and its
+//                             TANs are not used up)
 //   pin $argon2id$...
 //   tan $argon2id$...        (any number of these)
 //   limit 10000,00           (DM,Pf; optional, 10000,00 when missing)
@@ -19,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datexj/secret.h"
 #include "datexj/status.h"
 
 namespace datexj {
@@ -37,18 +41,25 @@ struct Account {
 
   // The form takes at most ten DM digits: the product cannot overflow.
   bool allows(std::int64_t dm, int pf) const { return dm * 100 + pf <= limitPf; }
+  bool demo = false;
 };
 
 enum class Confirmation { Pin, Tan };
 
+struct CodeMatch {
+  Confirmation kind;
+  std::string_view tanHash;  // the matching TAN's hash; empty for the PIN
+};
+
 // Checks the clear values (number 1–10 digits, PIN and TANs 5 digits each)
 // and hashes PIN and TANs. The holder is CP850.
 Result<Account> makeAccount(std::string_view number, std::string_view holder, std::string_view pin,
-                            const std::vector<std::string>& tans);
+                            const std::vector<std::string>& tans, HashCost cost = HashCost::Interactive);
 
 bool pinMatches(const Account& account, std::string_view pin);
 // Pin when the code is the account's PIN, Tan when it is one of its TANs.
 std::optional<Confirmation> confirmationFor(const Account& account, std::string_view code);
+std::optional<CodeMatch> matchCode(const Account& account, std::string_view code);
 
 class Accounts {
  public:
@@ -65,6 +76,9 @@ class Accounts {
   Status add(Account account);
 
   const Account* find(std::string_view number) const;
+  // Puts a stronger hash of the same PIN in place of oldHash; false when the
+  // account's PIN hash is no longer oldHash (changed meanwhile).
+  bool replacePinHash(std::string_view number, std::string_view oldHash, std::string newHash);
   const std::vector<Account>& all() const { return accounts_; }
 
  private:

@@ -23,6 +23,10 @@ struct Booking {
   std::string purpose1;  // CP850
   std::string purpose2;  // CP850
   Confirmation confirmedWith = Confirmation::Pin;
+  // The hash of the TAN that confirmed it, when that TAN is used up with
+  // this booking; empty otherwise. Booked together with the transfer, so
+  // that two sessions cannot both spend it.
+  std::string usedTan;
 };
 
 class Bookkeeper {

@@ -1,8 +1,11 @@
 #include "datexj/ledger.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -13,8 +16,9 @@ namespace datexj {
 namespace {
 
 // The on-disk format; a file written by a newer version is refused rather
-// than misread.
-constexpr int kFormatVersion = 1;
+// than misread. Format 2 adds the records of wrong entries, locks and used
+// TANs; a format 1 file gains them when it is opened for booking.
+constexpr int kFormatVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS transfers (
@@ -32,7 +36,30 @@ CREATE TABLE IF NOT EXISTS transfers (
   confirmation  TEXT    NOT NULL CHECK (confirmation IN ('PIN', 'TAN')),
   outcome       TEXT    NOT NULL
 );
+CREATE TABLE IF NOT EXISTS access (
+  account       TEXT    PRIMARY KEY,
+  wrong_entries INTEGER NOT NULL DEFAULT 0,
+  locked        INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS used_tans (
+  account       TEXT    NOT NULL,
+  tan_hash      TEXT    NOT NULL,
+  transfer      INTEGER NOT NULL REFERENCES transfers (number),
+  PRIMARY KEY (account, tan_hash)
+);
 )sql";
+
+constexpr const char* kUseTan = "INSERT INTO used_tans (account, tan_hash, transfer) VALUES (?1, ?2, ?3)";
+constexpr const char* kIsLocked = "SELECT locked FROM access WHERE account = ?1";
+constexpr const char* kAddWrongEntry =
+    "INSERT INTO access (account, wrong_entries) VALUES (?1, 1) "
+    "ON CONFLICT (account) DO UPDATE SET wrong_entries = wrong_entries + 1 RETURNING wrong_entries";
+constexpr const char* kClearWrongEntries = "UPDATE access SET wrong_entries = 0 WHERE account = ?1 AND locked = 0";
+constexpr const char* kLock =
+    "INSERT INTO access (account, locked) VALUES (?1, 1) ON CONFLICT (account) DO UPDATE SET locked = 1";
+constexpr const char* kUnlock = "UPDATE access SET wrong_entries = 0, locked = 0 WHERE account = ?1 RETURNING 1";
+constexpr const char* kWasLocked = "SELECT 1 FROM access WHERE account = ?1 AND locked = 1";
+constexpr const char* kTanUsed = "SELECT 1 FROM used_tans WHERE account = ?1 AND tan_hash = ?2";
 
 constexpr const char* kInsert =
     "INSERT INTO transfers (booked_at, session, debit_account, payee_name, bank_code, payee_account, amount_dm, "
@@ -132,6 +159,10 @@ Result<std::vector<LedgerEntry>> selectAll(sqlite3* db, std::string_view path) {
 
 Result<std::unique_ptr<Ledger>> Ledger::open(const std::filesystem::path& path) {
   const std::string name = path.string();
+  // The ledger names accounts and keeps their locks: a new one is readable
+  // by its owner only, wherever it lies. SQLite gives the -wal and -shm
+  // files the mode of the main file.
+  if (const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
@@ -140,6 +171,13 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::filesystem::path& path) 
     return status;
   }
   std::unique_ptr<Ledger> ledger(new Ledger(db, name));
+  // SQLite falls back to reading a file it may not write; the service
+  // would then refuse every booking, so it does not start.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    return Status::error(ErrorCode::Ledger, fmt::format("Hauptbuch {}: Die Datei ist nur lesbar, Buchungen ließen sich "
+                                                        "nicht schreiben.",
+                                                        name));
+  }
   sqlite3_busy_timeout(db, 10000);  // other processes may be booking too
   auto version = formatVersion(db, name);
   if (!version.ok()) return version.status();
@@ -192,7 +230,7 @@ Result<std::vector<LedgerEntry>> Ledger::readAll(const std::filesystem::path& pa
     result = version.status();
   } else if (auto status = checkVersion(version.value(), name); !status.ok()) {
     result = status;
-  } else if (version.value() == kFormatVersion) {
+  } else if (version.value() >= 1) {
     result = selectAll(db, name);
   }  // version 0: a file with no bookings yet
   sqlite3_close(db);
@@ -272,7 +310,77 @@ Result<std::int64_t> Ledger::insert(const Waiting& waiting) {
     return status;
   }
   sqlite3_reset(insert_);
-  return sqlite3_last_insert_rowid(db_);
+  const std::int64_t number = sqlite3_last_insert_rowid(db_);
+  if (!b.usedTan.empty()) {
+    // Fails when another session has spent the TAN meanwhile: then the
+    // savepoint takes the transfer back too.
+    auto used = run(kUseTan, {b.debitAccount, b.usedTan, std::to_string(number)});
+    if (!used.ok()) return Status::error(ErrorCode::Ledger, "Die TAN ist schon verbraucht: " + used.status().message());
+  }
+  return number;
+}
+
+Result<std::optional<std::int64_t>> Ledger::run(const char* sql, std::initializer_list<std::string_view> values) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    return ledgerError("Die Anweisung lässt sich nicht vorbereiten", path_, db_);
+  }
+  int index = 0;
+  for (const auto value : values) {
+    sqlite3_bind_text(statement, ++index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  }
+  std::optional<std::int64_t> first;
+  int step = sqlite3_step(statement);
+  if (step == SQLITE_ROW) {
+    first = sqlite3_column_int64(statement, 0);
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+  }
+  Result<std::optional<std::int64_t>> result = first;
+  if (step != SQLITE_DONE) result = ledgerError("Die Zugangsdaten lassen sich nicht lesen oder schreiben", path_, db_);
+  sqlite3_finalize(statement);
+  return result;
+}
+
+Result<std::optional<std::int64_t>> Ledger::runAlone(const char* sql, std::initializer_list<std::string_view> values) {
+  std::lock_guard lock(dbMutex_);
+  return run(sql, values);
+}
+
+Result<bool> Ledger::isLocked(std::string_view account) {
+  auto locked = runAlone(kIsLocked, {account});
+  if (!locked.ok()) return locked.status();
+  return locked.value().value_or(0) != 0;
+}
+
+Result<int> Ledger::addWrongEntry(std::string_view account) {
+  auto count = runAlone(kAddWrongEntry, {account});
+  if (!count.ok()) return count.status();
+  return static_cast<int>(count.value().value_or(1));
+}
+
+Status Ledger::clearWrongEntries(std::string_view account) {
+  auto cleared = runAlone(kClearWrongEntries, {account});
+  return cleared.ok() ? Status() : cleared.status();
+}
+
+Status Ledger::lock(std::string_view account) {
+  auto locked = runAlone(kLock, {account});
+  return locked.ok() ? Status() : locked.status();
+}
+
+Result<bool> Ledger::unlock(std::string_view account) {
+  std::lock_guard lock(dbMutex_);
+  auto wasLocked = run(kWasLocked, {account});
+  if (!wasLocked.ok()) return wasLocked.status();
+  if (auto unlocked = run(kUnlock, {account}); !unlocked.ok()) return unlocked.status();
+  return wasLocked.value().has_value();
+}
+
+Result<bool> Ledger::tanUsed(std::string_view account, std::string_view tanHash) {
+  auto used = runAlone(kTanUsed, {account, tanHash});
+  if (!used.ok()) return used.status();
+  return used.value().has_value();
 }
 
 Result<std::vector<LedgerEntry>> Ledger::entries() {

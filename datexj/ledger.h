@@ -1,16 +1,21 @@
 #pragma once
 // The bank's ledger: an SQLite file (WAL) with one row per executed
-// transfer. Texts are stored as UTF-8. Safe to share between threads; other
+// transfer, and the bank's records of wrong entries, locked accounts and used
+// TANs (access_guard.h). Texts are stored as UTF-8. Safe to share between threads; other
 // processes may book into the same file at the same time.
 
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "datexj/access_guard.h"
 #include "datexj/booking.h"
 #include "datexj/status.h"
 
@@ -37,7 +42,7 @@ struct LedgerEntry {
   std::string outcome;
 };
 
-class Ledger final : public Bookkeeper {
+class Ledger final : public Bookkeeper, public AccessGuard {
  public:
   // Creates the file and its table when needed (not its directory).
   static Result<std::unique_ptr<Ledger>> open(const std::filesystem::path& path);
@@ -53,6 +58,15 @@ class Ledger final : public Bookkeeper {
   Result<std::int64_t> book(const Booking& booking) override;
   Result<std::vector<LedgerEntry>> entries();
 
+  Result<bool> isLocked(std::string_view account) override;
+  Result<int> addWrongEntry(std::string_view account) override;
+  Status clearWrongEntries(std::string_view account) override;
+  Status lock(std::string_view account) override;
+  Result<bool> tanUsed(std::string_view account, std::string_view tanHash) override;
+  // Lifts a lock and forgets the wrong entries; false when the account was
+  // not locked.
+  Result<bool> unlock(std::string_view account);
+
  private:
   struct Waiting {
     const Booking* booking;
@@ -64,6 +78,10 @@ class Ledger final : public Bookkeeper {
   explicit Ledger(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   void commit(const std::vector<Waiting*>& batch);
   Result<std::int64_t> insert(const Waiting& waiting);
+  // Runs one statement with text parameters; the first column of its first
+  // row, if it has one. run() expects dbMutex_ held, runAlone() takes it.
+  Result<std::optional<std::int64_t>> run(const char* sql, std::initializer_list<std::string_view> values);
+  Result<std::optional<std::int64_t>> runAlone(const char* sql, std::initializer_list<std::string_view> values);
 
   std::mutex queueMutex_;
   std::condition_variable committed_;

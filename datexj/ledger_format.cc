@@ -17,9 +17,13 @@ std::size_t columns(std::string_view utf8) {
 }
 
 std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field;
+  // A spreadsheet runs a field that starts like this as a formula.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) field = "'";
+  field += text;
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : field) {
     if (c == '"') out += '"';
     out += c;
   }
@@ -50,10 +54,19 @@ std::string purposes(const LedgerEntry& e) {
   return e.purpose2.empty() ? e.purpose1 : e.purpose1 + " / " + e.purpose2;
 }
 
-// A ledger file may have been edited by hand: no control byte reaches the terminal.
-std::string printable(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-  return text;
+// A ledger file may have been edited by hand: no control character reaches
+// the terminal, neither C0 and DEL nor C1 (U+0080–U+009F, which a terminal
+// may take as the start of an escape sequence).
+std::string printable(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c1) ++i;
+    out += c < 0x20 || c == 0x7F || c1 ? '?' : static_cast<char>(c);
+  }
+  return out;
 }
 
 }  // namespace
@@ -110,9 +123,9 @@ std::string formatTable(const std::vector<LedgerEntry>& entries) {
 std::string formatCsv(const std::vector<LedgerEntry>& entries) {
   std::string out =
       "number,booked_at,session,debit_account,payee_name,bank_code,payee_account,amount_dm,amount_pf,purpose1,purpose2,"
-      "confirmation,outcome\n";
+      "confirmation,outcome\r\n";
   for (const auto& e : entries) {
-    out += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{}\n", e.number, csvField(e.bookedAt), csvField(e.session),
+    out += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{}\r\n", e.number, csvField(e.bookedAt), csvField(e.session),
                        csvField(e.debitAccount), csvField(e.payeeName), csvField(e.bankCode), csvField(e.payeeAccount),
                        e.amountDm, e.amountPf, csvField(e.purpose1), csvField(e.purpose2), csvField(e.confirmation),
                        csvField(e.outcome));

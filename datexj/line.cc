@@ -39,11 +39,11 @@ std::string Line::receive(std::string_view upstream) {
 // answer, and none elsewhere. So every key gets exactly one — also a key the
 // page ignores — and it is added here and nowhere else.
 Line::Reply Line::answer(const cept::Key& key) {
-  auto [bytes, booked] = session_.press(key);
-  std::erase(bytes, static_cast<char>(cept::code::DCT));
-  bytes.push_back(static_cast<char>(cept::code::DCT));
+  Reply reply = session_.press(key);
+  std::erase(reply.bytes, static_cast<char>(cept::code::DCT));
+  reply.bytes.push_back(static_cast<char>(cept::code::DCT));
   ++keysAnswered_;
-  return {std::move(bytes), booked};
+  return reply;
 }
 
 }  // namespace datexj

@@ -17,10 +17,9 @@ namespace datexj {
 
 class Line {
  public:
-  struct Reply {
-    std::string bytes;                   // the complete answer to one key, ended by its DCT
-    std::optional<std::int64_t> booked;  // the transfer this key booked
-  };
+  // The complete answer to one key, ended by its DCT, with what the
+  // session said about it (see Session::Answer).
+  using Reply = Session::Answer;
 
   explicit Line(Session& session) : session_(session) {}
 

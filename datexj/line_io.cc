@@ -65,18 +65,30 @@ Waited waitFor(int fd, short events, int stopFd) {
   }
 }
 
-bool writeChunk(int fd, bool socket, std::string_view bytes, int stopFd) {
+// failure, when given, is set to the errno of a write that failed; it stays
+// 0 when the line ended because stop was signalled.
+bool writeChunk(int fd, bool socket, std::string_view bytes, int stopFd, int* failure = nullptr) {
   while (!bytes.empty()) {
     const ssize_t n = socket ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) : write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR && !stopRequested(stopFd)) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, stopFd) == Waited::Ready) continue;
+      const int error = errno;
+      if (error == EINTR && !stopRequested(stopFd)) continue;
+      if (error == EAGAIN || error == EWOULDBLOCK) {
+        const Waited waited = waitFor(fd, POLLOUT, stopFd);
+        if (waited == Waited::Ready) continue;
+        if (waited == Waited::Stopped) return false;
+      }
+      if (failure != nullptr && error != EINTR) *failure = error;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
+
+// The caller hanging up is the normal end of a line; anything else (a full
+// disk behind standard output, an I/O error) is the service's failure.
+bool isHangUp(int error) { return error == 0 || error == EPIPE || error == ECONNRESET; }
 
 }  // namespace
 
@@ -87,18 +99,23 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
   const bool socketIn = isSocket(inFd);
   Pacer pacer(options.baud);
   bool lineUp = true;
+  int writeFailure = 0;
   auto send = [&](std::string_view bytes) {
-    if (!pacer.paced()) return writeChunk(outFd, socketOut, bytes, options.stopFd);
+    if (!pacer.paced()) return writeChunk(outFd, socketOut, bytes, options.stopFd, &writeFailure);
     for (std::size_t at = 0; at < bytes.size(); at += pacer.chunkSize()) {
       const auto chunk = bytes.substr(at, pacer.chunkSize());
       if (!sleepUntil(pacer.arrival(Pacer::Clock::now(), chunk.size()), options.stopFd)) return false;
-      if (!writeChunk(outFd, socketOut, chunk, options.stopFd)) return false;
+      if (!writeChunk(outFd, socketOut, chunk, options.stopFd, &writeFailure)) return false;
     }
     return true;
   };
+  auto ended = [&]() -> Status {
+    if (isHangUp(writeFailure)) return {};
+    return Status::error(ErrorCode::Io, fmt::format("Leitung: Schreiben gescheitert: {}", std::strerror(writeFailure)));
+  };
 
   Line line(session);
-  if (!send(line.open())) return {};
+  if (!send(line.open())) return ended();
   char buffer[4096];
   std::string answers;
   while (lineUp) {
@@ -121,8 +138,16 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
     if (n < 0) {
       if (errno == EINTR) continue;
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && socketIn) {
-        if (waitFor(inFd, POLLIN, options.stopFd) == Waited::Stopped) return {};
-        continue;
+        if (options.idle.count() == 0) {
+          if (waitFor(inFd, POLLIN, options.stopFd) == Waited::Stopped) return {};
+          continue;
+        }
+        // The socket's receive timeout ran out: the caller sent nothing for that long.
+        if (options.log) {
+          options.log(fmt::format("Sitzung {} ({}): nach {} s ohne Eingabe aufgelegt", session.id(), options.caller,
+                                  std::chrono::duration_cast<std::chrono::seconds>(options.idle).count()));
+        }
+        return {};
       }
       if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
       if (errno == ECONNRESET || errno == EPIPE) return {};
@@ -132,20 +157,41 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
     // of one per key, and each still ends with its own DCT. A flood of keys
     // that each draw a page is written in pieces, so memory stays small.
     answers.clear();
+    bool hangUp = false;
     line.receive({buffer, static_cast<std::size_t>(n)}, [&](const Line::Reply& reply) {
-      if (reply.booked && options.log) {
-        options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
+      if (options.log) {
+        if (reply.booked && options.logBookings) {
+          options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
+        }
+        if (!reply.note.empty()) {
+          options.log(fmt::format("Sitzung {} ({}): {}", session.id(), options.caller, reply.note));
+        }
+      }
+      if (reply.rehashedPin && options.rehash) {
+        const Status stored = options.rehash(*reply.rehashedPin);
+        if (!stored.ok() && options.log) {
+          options.log(fmt::format("PIN-Hash von Konto {} nicht erneuert: {}", reply.rehashedPin->account, stored.message()));
+        }
+      }
+      if (reply.wrongEntry) {
+        // What was answered before goes out first; the keys after this one
+        // stay unread until the pause is over.
+        lineUp = send(answers) && sleepUntil(Pacer::Clock::now() + options.wrongEntryDelay, options.stopFd);
+        answers.clear();
+        if (!lineUp) return false;
       }
       answers += reply.bytes;
       if (answers.size() >= kAnswersHeldBack) {
         lineUp = send(answers);
         answers.clear();
       }
-      return lineUp;
+      hangUp = reply.hangUp;
+      return lineUp && !hangUp;
     });
     if (lineUp) lineUp = send(answers);
+    if (hangUp) return {};
   }
-  return {};
+  return ended();
 }
 
 }  // namespace datexj

@@ -2,9 +2,9 @@
 
 #include <sodium.h>
 #include <sys/eventfd.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -25,10 +25,12 @@
 #include "datexj/line_io.h"
 #include "datexj/options.h"
 #include "datexj/paths.h"
+#include "datexj/pin_rehash.h"
 #include "datexj/secret.h"
 #include "datexj/session.h"
 #include "datexj/tcp_server.h"
 #include "kvtdemo/version.h"
+#include "settings/pin_input.h"
 
 namespace datexj {
 namespace {
@@ -42,8 +44,9 @@ void onStopSignal(int) {
   }
 }
 
-// SIGINT and SIGTERM make stopFd readable; the serving loops watch it and
-// end in order, so that no booking is cut off half-way.
+// SIGINT, SIGTERM and SIGHUP (the terminal or the line that started the
+// service is gone) make stopFd readable; the serving loops watch it and end
+// in order, so that no booking is cut off half-way.
 void installStopSignals(int stopFd) {
   gStopFd = stopFd;
   struct sigaction action {};
@@ -51,6 +54,7 @@ void installStopSignals(int stopFd) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -73,6 +77,7 @@ void logLine(std::string_view text) {
 struct Service {
   Accounts accounts;
   std::unique_ptr<Ledger> ledger;
+  std::unique_ptr<PinRehasher> rehasher;
 };
 
 Result<Service> openService(const Options& options) {
@@ -90,7 +95,8 @@ Result<Service> openService(const Options& options) {
   auto ledger = Ledger::open(ledgerPath);
   if (!ledger.ok()) return ledger.status();
   if (auto status = initialiseCrypto(); !status.ok()) return status;
-  return Service{std::move(accounts).value(), std::move(ledger).value()};
+  return Service{std::move(accounts).value(), std::move(ledger).value(),
+                 std::make_unique<PinRehasher>(accountsPath.value())};
 }
 
 int runStdio(const Options& options) {
@@ -99,8 +105,17 @@ int runStdio(const Options& options) {
   const int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stopFd < 0) return fail(Status::error(ErrorCode::Io, "Kein eventfd für das geordnete Beenden."));
   installStopSignals(stopFd);
-  Session session(service->accounts, *service->ledger, makeSessionId());
-  const Status status = serveLine(STDIN_FILENO, STDOUT_FILENO, session, LineOptions{options.baud, stopFd, {}});
+  Session session(service->accounts, *service->ledger, *service->ledger, makeSessionId());
+  // The decoder's window or console shows this standard error: only what
+  // the operator must know goes there.
+  LineOptions line;
+  line.baud = options.baud;
+  line.stopFd = stopFd;
+  line.log = logLine;
+  line.caller = "Standardeingabe";
+  line.logBookings = false;
+  line.rehash = [&](const RehashedPin& pin) { return service->rehasher->store(pin); };
+  const Status status = serveLine(STDIN_FILENO, STDOUT_FILENO, session, line);
   return status.ok() ? 0 : fail(status);
 }
 
@@ -112,8 +127,12 @@ int runListen(const Options& options) {
   ServerConfig config;
   config.accounts = &service->accounts;
   config.bookkeeper = service->ledger.get();
+  config.guard = service->ledger.get();
   config.baud = options.baud;
+  if (options.maxPerAddress) config.maxPerAddress = static_cast<std::size_t>(*options.maxPerAddress);
+  if (options.idleSeconds) config.idle = std::chrono::seconds(*options.idleSeconds);
   config.log = logLine;
+  config.rehash = [&service](const RehashedPin& pin) { return service->rehasher->store(pin); };
   auto server = TcpServer::listen(endpoint.value(), std::move(config));
   if (!server.ok()) return fail(server.status());
   // The server's own stop descriptor is not reachable from here; a second
@@ -142,6 +161,9 @@ int runLedger(const Options& options) {
     auto fallback = defaultLedgerPath();
     if (!fallback.ok()) return fail(fallback.status());
     path = fallback.value();
+  } else if (std::error_code error; !std::filesystem::exists(path, error)) {
+    // A path that was named but is not there is a mistyped one, not an empty ledger.
+    return fail(Status::error(ErrorCode::Ledger, fmt::format("Das Hauptbuch {} gibt es nicht.", path.string())));
   }
   auto entries = Ledger::readAll(path);
   if (!entries.ok()) return fail(entries.status());
@@ -150,8 +172,27 @@ int runLedger(const Options& options) {
     case Options::LedgerFormat::Csv: std::cout << formatCsv(entries.value()); break;
     case Options::LedgerFormat::Json: std::cout << formatJson(entries.value()); break;
   }
-  std::cout.flush();
-  return std::cout ? 0 : fail(Status::error(ErrorCode::Io, "Die Ausgabe ließ sich nicht schreiben."));
+  return 0;
+}
+
+int runAccountUnlock(const Options& options) {
+  std::filesystem::path path = options.ledgerPath;
+  if (path.empty()) {
+    auto fallback = defaultLedgerPath();
+    if (!fallback.ok()) return fail(fallback.status());
+    path = fallback.value();
+  }
+  auto ledger = Ledger::open(path);
+  if (!ledger.ok()) return fail(ledger.status());
+  auto unlocked = ledger.value()->unlock(options.accountNumber);
+  if (!unlocked.ok()) return fail(unlocked.status());
+  if (!unlocked.value()) {
+    std::cout << fmt::format("Konto {} war nicht gesperrt.\n", options.accountNumber);
+    return 0;
+  }
+  logLine(fmt::format("Konto {} entsperrt", options.accountNumber));
+  std::cout << fmt::format("Konto {} entsperrt.\n", options.accountNumber);
+  return 0;
 }
 
 int runAccountList(const Options& options) {
@@ -170,25 +211,6 @@ int runAccountList(const Options& options) {
                              cp850::toUtf8(account.holder));
   }
   return 0;
-}
-
-// Reads one line without echo when standard input is a terminal.
-std::string readHidden(const char* prompt) {
-  termios saved{};
-  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    std::cerr << prompt << std::flush;
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
-  std::string line;
-  std::getline(std::cin, line);
-  if (terminal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::cerr << '\n';
-  }
-  return line;
 }
 
 void wipe(std::string& secret) {
@@ -224,10 +246,20 @@ int runAccountAdd(const Options& options) {
     accounts = std::move(loaded).value();
   }
 
-  std::string pin = readHidden("PIN (5 Ziffern): ");
+  // Without echo on a terminal, and the echo back on even when the prompt is
+  // interrupted; from a pipe the first line is the PIN, the rest the TANs.
+  std::array<char, 64> pinBuffer{};
+  std::array<char, 4096> tanBuffer{};
+  const auto pinRead = settings::readSecretLine("PIN (5 Ziffern): ", pinBuffer);
+  std::string pin = pinRead == settings::SecretInput::Read ? pinBuffer.data() : "";
+  sodium_memzero(pinBuffer.data(), pinBuffer.size());
   std::string tanLine;
   if (isatty(STDIN_FILENO)) {
-    tanLine = readHidden("TANs (je 5 Ziffern, durch Leerzeichen getrennt): ");
+    if (settings::readSecretLine("TANs (je 5 Ziffern, durch Leerzeichen getrennt): ", tanBuffer) ==
+        settings::SecretInput::Read) {
+      tanLine = tanBuffer.data();
+    }
+    sodium_memzero(tanBuffer.data(), tanBuffer.size());
   } else {
     tanLine.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
@@ -243,27 +275,44 @@ int runAccountAdd(const Options& options) {
   if (!account.ok()) return fail(account.status());
   const std::size_t tanCount = account->tanHashes.size();
   if (auto status = accounts.add(std::move(account).value()); !status.ok()) return fail(status);
+  if (tanCount == 0) {
+    return fail(Status::error(ErrorCode::AccountRule,
+                              "Ein Konto braucht mindestens eine TAN: jede TAN gilt für eine Buchung."));
+  }
   if (auto status = accounts.save(target); !status.ok()) return fail(status);
   std::cout << fmt::format("Konto {} angelegt ({} TANs) in {}\n", options.accountNumber, tanCount, target.string());
   return 0;
 }
 
 }  // namespace
+
+int run(const Options& options) {
+  using Command = Options::Command;
+  switch (options.command) {
+    case Command::Help: std::cout << helpText(); return 0;
+    case Command::Version: std::cout << kvtdemo::versionLine("datexj"); return 0;
+    case Command::Stdio: return runStdio(options);
+    case Command::Listen: return runListen(options);
+    case Command::Ledger: return runLedger(options);
+    case Command::AccountList: return runAccountList(options);
+    case Command::AccountAdd: return runAccountAdd(options);
+    case Command::AccountUnlock: return runAccountUnlock(options);
+  }
+  return 1;
+}
+
 }  // namespace datexj
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   auto options = datexj::parseOptions(arguments);
   if (!options.ok()) return datexj::fail(options.status());
-  using Command = datexj::Options::Command;
-  switch (options->command) {
-    case Command::Help: std::cout << datexj::helpText(); return 0;
-    case Command::Version: std::cout << kvtdemo::versionLine("datexj"); return 0;
-    case Command::Stdio: return datexj::runStdio(options.value());
-    case Command::Listen: return datexj::runListen(options.value());
-    case Command::Ledger: return datexj::runLedger(options.value());
-    case Command::AccountList: return datexj::runAccountList(options.value());
-    case Command::AccountAdd: return datexj::runAccountAdd(options.value());
+  const int code = datexj::run(options.value());
+  // What was printed must have arrived: a full disk behind standard output
+  // is a failure, not a success with a lost report.
+  std::cout.flush();
+  if (!std::cout && code == 0) {
+    return datexj::fail(datexj::Status::error(datexj::ErrorCode::Io, "Die Ausgabe ließ sich nicht schreiben."));
   }
-  return 1;
+  return code;
 }

@@ -11,6 +11,15 @@ Status usage(std::string message) {
   return Status::error(ErrorCode::Usage, message + " (Hilfe: datexj --help)");
 }
 
+Result<int> wholeNumber(std::string_view option, const std::string& text, int lowest, int highest) {
+  int number = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < lowest || number > highest) {
+    return usage(fmt::format("{} erwartet eine ganze Zahl von {} bis {}, nicht \"{}\".", option, lowest, highest, text));
+  }
+  return number;
+}
+
 }  // namespace
 
 Result<Options> parseOptions(std::span<const std::string_view> arguments) {
@@ -33,13 +42,18 @@ Result<Options> parseOptions(std::span<const std::string_view> arguments) {
     if (auto s = setCommand(Options::Command::Ledger); !s.ok()) return s;
     i = 1;
   } else if (!arguments.empty() && arguments[0] == "account") {
-    if (arguments.size() < 2) return usage("\"account\" braucht \"add\" oder \"list\".");
+    if (arguments.size() < 2) return usage("\"account\" braucht \"add\", \"list\" oder \"unlock\".");
     if (arguments[1] == "list") {
       if (auto s = setCommand(Options::Command::AccountList); !s.ok()) return s;
       i = 2;
     } else if (arguments[1] == "add") {
       if (arguments.size() < 3 || arguments[2].starts_with("-")) return usage("\"account add\" braucht eine Kontonummer.");
       if (auto s = setCommand(Options::Command::AccountAdd); !s.ok()) return s;
+      options.accountNumber = std::string(arguments[2]);
+      i = 3;
+    } else if (arguments[1] == "unlock") {
+      if (arguments.size() < 3 || arguments[2].starts_with("-")) return usage("\"account unlock\" braucht eine Kontonummer.");
+      if (auto s = setCommand(Options::Command::AccountUnlock); !s.ok()) return s;
       options.accountNumber = std::string(arguments[2]);
       i = 3;
     } else {
@@ -93,13 +107,21 @@ Result<Options> parseOptions(std::span<const std::string_view> arguments) {
     } else if (argument == "--baud") {
       auto v = value();
       if (!v.ok()) return v.status();
-      const std::string& text = v.value();
-      int baud = -1;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), baud);
-      if (error != std::errc() || end != text.data() + text.size() || baud < 0 || baud > 10'000'000) {
-        return usage(fmt::format("--baud erwartet eine ganze Zahl von 0 bis 10000000, nicht \"{}\".", text));
-      }
-      options.baud = baud;
+      auto baud = wholeNumber(argument, v.value(), 0, 10'000'000);
+      if (!baud.ok()) return baud.status();
+      options.baud = baud.value();
+    } else if (argument == "--max-per-address") {
+      auto v = value();
+      if (!v.ok()) return v.status();
+      auto count = wholeNumber(argument, v.value(), 1, 100'000);
+      if (!count.ok()) return count.status();
+      options.maxPerAddress = count.value();
+    } else if (argument == "--idle") {
+      auto v = value();
+      if (!v.ok()) return v.status();
+      auto seconds = wholeNumber(argument, v.value(), 0, 86'400);
+      if (!seconds.ok()) return seconds.status();
+      options.idleSeconds = seconds.value();
     } else if (argument == "--csv") {
       status = takesNoValue();
       if (status.ok()) status = setFormat(Options::LedgerFormat::Csv);
@@ -125,6 +147,9 @@ Result<Options> parseOptions(std::span<const std::string_view> arguments) {
     return usage("--holder gilt nur für \"datexj account add\".");
   }
   if (options.baud != 0 && !serving) return usage("--baud gilt nur für --stdio und --listen.");
+  if ((options.maxPerAddress || options.idleSeconds) && options.command != Options::Command::Listen) {
+    return usage("--max-per-address und --idle gelten nur für --listen: --stdio bedient einen einzigen Anrufer.");
+  }
   return options;
 }
 
@@ -136,6 +161,7 @@ Aufruf:
   datexj --stdio [--ledger PFAD] [--accounts PFAD] [--baud N]
         Eine Sitzung auf Standardein- und -ausgabe (die Leitung des Decoders).
   datexj --listen [HOST:]PORT [--ledger PFAD] [--accounts PFAD] [--baud N]
+                [--max-per-address N] [--idle SEKUNDEN]
         Viele Sitzungen über TCP. Ohne HOST: 127.0.0.1. PORT 0 wählt einen
         freien Port; die Adresse steht in der ersten Ausgabezeile.
   datexj ledger [--csv | --json] [--ledger PFAD]
@@ -146,9 +172,14 @@ Aufruf:
   datexj account add KONTONUMMER [--holder NAME] [--accounts PFAD]
         Legt ein Konto an. PIN und TANs kommen von der Standardeingabe: am
         Terminal ohne Echo abgefragt, sonst die erste Zeile als PIN und die
-        übrigen Wörter als TANs (je 5 Ziffern). Eine Kontonummer, die mit
-        einer anderen beginnt oder mit der eine andere beginnt, wird
-        abgelehnt: die Anmeldung erkennt ein Konto, sobald es getippt ist.
+        übrigen Wörter als TANs (je 5 Ziffern, mindestens eine). Eine
+        Kontonummer, die mit einer anderen beginnt oder mit der eine andere
+        beginnt, wird abgelehnt: die Anmeldung erkennt ein Konto, sobald es
+        getippt ist. Jede TAN gilt für eine Buchung.
+  datexj account unlock KONTONUMMER [--ledger PFAD]
+        Hebt die Sperre eines Kontos auf. Nach 3 falschen PINs oder TANs in
+        Folge sperrt der Dienst ein Konto (das Testkonto 9999999 nie); die
+        Sperren stehen im Hauptbuch.
   datexj --help
         Diese Hilfe.
   datexj --version
@@ -167,11 +198,23 @@ Dateien:
   Der Dienst liest die Kontendatei beim Start; neue Konten gelten für
   danach gestartete Dienste.
 
+Schutz vor Raten:
+  Jede falsche PIN oder TAN und jede unbekannte Kontonummer wird erst nach
+  einer Sekunde beantwortet; nach 5 solchen Fehleingaben endet die
+  Verbindung. Gescheiterte Anmeldungen, Sperren und Entsperrungen stehen
+  mit der Adresse des Anrufers auf der Standardfehlerausgabe, nie die PIN.
+
 Weitere Angaben:
+  --max-per-address N
+              Höchstens N Sitzungen je Anruferadresse (Vorgabe 16); wer
+              darüber hinaus anruft, bekommt die Seite "ausgelastet".
+  --idle SEKUNDEN
+              Legt auf, wenn ein Anrufer so lange nichts sendet (Vorgabe 600,
+              also 10 Minuten; 0: nie).
   --baud N    Gibt die Seiten so schnell aus wie ein Modem mit N bit/s
               (10 Bit je Byte). 0, die Vorgabe, heißt ungebremst.
 
-SIGINT und SIGTERM beenden den Dienst geordnet: laufende Sitzungen werden
+SIGINT, SIGTERM und SIGHUP beenden den Dienst geordnet: laufende Sitzungen werden
 geschlossen, das Hauptbuch bleibt vollständig.
 
 Rückgabewerte:

@@ -2,6 +2,7 @@
 // The command line of datexj and its German help text.
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 namespace datexj {
 
 struct Options {
-  enum class Command { Help, Version, Stdio, Listen, Ledger, AccountList, AccountAdd };
+  enum class Command { Help, Version, Stdio, Listen, Ledger, AccountList, AccountAdd, AccountUnlock };
   enum class LedgerFormat { Table, Csv, Json };
 
   Command command = Command::Help;
@@ -19,6 +20,9 @@ struct Options {
   std::filesystem::path ledgerPath;    // empty: the default
   std::filesystem::path accountsPath;  // empty: the file in force
   int baud = 0;
+  // --listen only; unset: the server's defaults.
+  std::optional<int> maxPerAddress;
+  std::optional<int> idleSeconds;
   LedgerFormat format = LedgerFormat::Table;
   std::string accountNumber;
   std::string holder;  // UTF-8, as given

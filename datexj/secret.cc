@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <mutex>
+#include <semaphore>
 
 namespace datexj {
 
@@ -14,10 +15,37 @@ Status initialiseCrypto() {
   return {};
 }
 
-Result<std::string> hashSecret(std::string_view secret) {
+namespace {
+
+// Each interactive hash takes 64 MiB while it runs.
+class HashSlot {
+ public:
+  HashSlot() { slots().acquire(); }
+  ~HashSlot() { slots().release(); }
+  HashSlot(const HashSlot&) = delete;
+  HashSlot& operator=(const HashSlot&) = delete;
+
+ private:
+  static std::counting_semaphore<kConcurrentHashes>& slots() {
+    static std::counting_semaphore<kConcurrentHashes> semaphore(kConcurrentHashes);
+    return semaphore;
+  }
+};
+
+}  // namespace
+
+Result<std::string> hashSecret(std::string_view secret, HashCost cost) {
   if (auto status = initialiseCrypto(); !status.ok()) return status;
+  const bool interactive = cost == HashCost::Interactive;
   char hash[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(hash, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != 0) {
+  int result = -1;
+  {
+    const HashSlot slot;
+    result = crypto_pwhash_str(hash, secret.data(), secret.size(),
+                               interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN,
+                               interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN);
+  }
+  if (result != 0) {
     return Status::error(ErrorCode::Internal, "Der Hash einer Geheimzahl lässt sich nicht berechnen (zu wenig Speicher).");
   }
   return std::string(hash);
@@ -26,7 +54,15 @@ Result<std::string> hashSecret(std::string_view secret) {
 bool secretMatches(std::string_view hash, std::string_view secret) {
   if (!initialiseCrypto().ok() || !isSecretHash(hash)) return false;
   const std::string terminated(hash);  // the library wants a C string
+  const HashSlot slot;
   return crypto_pwhash_str_verify(terminated.c_str(), secret.data(), secret.size()) == 0;
+}
+
+bool needsRehash(std::string_view hash) {
+  if (!initialiseCrypto().ok() || !isSecretHash(hash)) return false;
+  const std::string terminated(hash);
+  return crypto_pwhash_str_needs_rehash(terminated.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) == 1;
 }
 
 bool isSecretHash(std::string_view text) {

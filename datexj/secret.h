@@ -1,7 +1,9 @@
 #pragma once
-// PINs and TANs are kept only as salted password hashes. The service is a
-// stand-in, so the hash runs at libsodium's minimum limits: enough to keep
-// the accounts file from showing the numbers, cheap enough for many logins.
+// PINs and TANs are kept only as salted password hashes, made at libsodium's
+// interactive limits (64 MiB, 2 passes): five digits are few, so each guess
+// against a stolen accounts file must be costly. Hashes made with other
+// limits (the public demo account's) still verify. At most a few hashes are
+// computed at once, so that memory stays bounded however many callers log in.
 
 #include <string>
 #include <string_view>
@@ -13,10 +15,21 @@ namespace datexj {
 // Makes sure libsodium is ready; safe to call from any thread, any number of times.
 Status initialiseCrypto();
 
+enum class HashCost {
+  Interactive,  // what accounts get
+  Minimum,      // for tests and the fuzzer, where the hash is not what is tested
+};
+
 // A crypto_pwhash string ("$argon2id$…") with a fresh random salt.
-Result<std::string> hashSecret(std::string_view secret);
+Result<std::string> hashSecret(std::string_view secret, HashCost cost = HashCost::Interactive);
 
 bool secretMatches(std::string_view hash, std::string_view secret);
+
+// True for a valid hash made with weaker limits than the interactive ones.
+bool needsRehash(std::string_view hash);
+
+// How many hashes may be computed or verified at the same time.
+inline constexpr int kConcurrentHashes = 4;
 
 // True for a string that looks like what hashSecret makes.
 bool isSecretHash(std::string_view text);

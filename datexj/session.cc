@@ -35,6 +35,10 @@ constexpr auto kPurposeMissing = cp850::view<"Der Verwendungszweck fehlt.">();
 constexpr auto kOverLimit = cp850::view<"Betrag über dem Verfügungsrahmen">();
 constexpr auto kConfirmationWrong = cp850::view<"Konto, PIN oder TAN falsch.">();
 constexpr auto kBookingFailed = cp850::view<"Buchung gescheitert, bitte später.">();
+constexpr auto kLocked = cp850::view<"Zugang gesperrt, bitte Bank anrufen">();
+constexpr auto kTanUsed = cp850::view<"TAN bereits verbraucht">();
+constexpr auto kNoTansLeft = cp850::view<"Keine TAN mehr frei, bitte Bank anrufen">();
+constexpr auto kTooManyWrongEntries = cp850::view<"Zu viele Fehleingaben, Verbindung endet">();
 
 constexpr std::string_view kLoginChoices[] = {"363", "1143"};
 constexpr std::string_view kTransferChoice = "31";
@@ -57,8 +61,8 @@ void Session::Input::wipe() {
   size_ = 0;
 }
 
-Session::Session(const Accounts& accounts, Bookkeeper& bookkeeper, std::string id)
-    : accounts_(accounts), bookkeeper_(bookkeeper), id_(std::move(id)) {}
+Session::Session(const Accounts& accounts, Bookkeeper& bookkeeper, AccessGuard& guard, std::string id)
+    : accounts_(accounts), bookkeeper_(bookkeeper), guard_(guard), id_(std::move(id)) {}
 
 Session::~Session() { wipeInputs(); }
 
@@ -70,7 +74,7 @@ std::string Session::welcome() {
 
 Session::Answer Session::press(const cept::Key& key) {
   out_.clear();
-  booked_.reset();
+  answer_ = {};
   if (key.kind == cept::Key::Kind::Start) {
     startCommand();
   } else if (command_) {
@@ -80,7 +84,9 @@ Session::Answer Session::press(const cept::Key& key) {
   } else {
     formKey(key);
   }
-  return {out_.take(), booked_};
+  if (answer_.hangUp) refuse(kTooManyWrongEntries);
+  answer_.bytes = out_.take();
+  return std::move(answer_);
 }
 
 void Session::show(PageId id, std::string_view message) {
@@ -242,7 +248,11 @@ void Session::sendInField() {
       return completeField();
     }
     case Ends::AtKnownAccount:
-      if (!accounts_.find(input.text())) return show(page_, kUnknownAccount);
+      if (!accounts_.find(input.text())) {
+        // Only the length: a PIN typed into the wrong field must not reach the log.
+        countWrongEntry(nullptr, fmt::format("Anmeldung mit unbekannter Kontonummer ({} Ziffern)", input.size()));
+        return show(page_, kUnknownAccount);
+      }
       return completeField();
     case Ends::OnSend:
       return completeField();
@@ -291,39 +301,123 @@ void Session::submitForm() {
   refuse(kNoSuchChoice);
 }
 
+void Session::note(std::string text) {
+  if (!answer_.note.empty()) answer_.note += "; ";
+  answer_.note += text;
+}
+
+bool Session::isLocked(const Account& account) {
+  if (account.demo) return false;
+  auto locked = guard_.isLocked(account.number);
+  if (locked.ok()) return locked.value();
+  // Without its records the bank cannot tell: it takes nothing for the account.
+  note(fmt::format("Sperrvermerk für Konto {} nicht lesbar: {}", account.number, locked.status().message()));
+  return true;
+}
+
+bool Session::countWrongEntry(const Account* account, std::string_view what) {
+  answer_.wrongEntry = true;
+  note(std::string(what));
+  bool locked = false;
+  // The public demo account is slowed down like every other, but never
+  // locked: anyone could otherwise lock the demos out.
+  if (account != nullptr && !account->demo) {
+    auto count = guard_.addWrongEntry(account->number);
+    if (!count.ok()) note(fmt::format("Fehleingabe nicht vermerkt: {}", count.status().message()));
+    if (!count.ok() || count.value() >= kWrongEntriesToLock) {
+      locked = true;
+      const Status status = guard_.lock(account->number);
+      note(status.ok() ? fmt::format("Konto {} gesperrt", account->number)
+                       : fmt::format("Konto {} nicht gesperrt: {}", account->number, status.message()));
+    }
+  }
+  if (++wrongEntries_ >= kWrongEntriesPerCall) {
+    answer_.hangUp = true;
+    note("zu viele Fehleingaben, Verbindung beendet");
+  }
+  return locked;
+}
+
 void Session::submitLogin() {
   const Account* account = accounts_.find(inputs_[0].text());
-  if (account == nullptr || !pinMatches(*account, inputs_[1].text())) return show(PageId::Login, kLoginRefused);
+  if (account == nullptr) {
+    countWrongEntry(nullptr, "Anmeldung mit unbekannter Kontonummer");
+    return show(PageId::Login, kLoginRefused);
+  }
+  if (isLocked(*account)) {
+    countWrongEntry(nullptr, fmt::format("Anmeldung für gesperrtes Konto {} abgewiesen", account->number));
+    return show(PageId::Login, kLocked);
+  }
+  if (!pinMatches(*account, inputs_[1].text())) {
+    const bool locked =
+        countWrongEntry(account, fmt::format("Anmeldung für Konto {} gescheitert: PIN falsch", account->number));
+    return show(PageId::Login, locked ? kLocked : kLoginRefused);
+  }
+  // The demo account keeps its shipped hashes: its PIN is public anyway.
+  if (!account->demo) {
+    if (const Status status = guard_.clearWrongEntries(account->number); !status.ok()) note(status.message());
+    if (needsRehash(account->pinHash)) {
+      if (auto stronger = hashSecret(inputs_[1].text()); stronger.ok()) {
+        answer_.rehashedPin = RehashedPin{account->number, account->pinHash, std::move(stronger).value()};
+      }
+    }
+  }
   loginAccount_ = account;
   show(PageId::AccountMenu);
 }
 
-void Session::confirmTransfer() {
-  const std::string_view digits = inputs_[0].text();
-  std::string_view reason;
-  std::optional<Confirmation> confirmation;
-  if (isBlank(draft_.payeeName)) {
-    reason = kNameMissing;
-  } else if (draft_.payeeAccount.empty()) {
-    reason = kPayeeAccountMissing;
-  } else if (draft_.dm() == 0 && draft_.pf() == 0) {
-    reason = kAmountZero;
-  } else if (isBlank(draft_.purpose1)) {
-    reason = kPurposeMissing;
-  } else if (loginAccount_ != nullptr && !loginAccount_->allows(draft_.dm(), draft_.pf())) {
-    reason = kOverLimit;
-  } else if (loginAccount_ == nullptr || digits.size() <= kSecretDigits) {
-    reason = kConfirmationWrong;
-  } else {
-    // The digits before the last five name an account, the last five are the code.
-    const std::string_view account = digits.substr(0, digits.size() - kSecretDigits);
-    const std::string_view code = digits.substr(digits.size() - kSecretDigits);
-    if (account == loginAccount_->number || account == draft_.payeeAccount) {
-      confirmation = confirmationFor(*loginAccount_, code);
-    }
-    if (!confirmation) reason = kConfirmationWrong;
+bool Session::noTansLeft(const Account& account) {
+  if (account.demo) return false;
+  return std::all_of(account.tanHashes.begin(), account.tanHashes.end(), [&](const std::string& hash) {
+    auto used = guard_.tanUsed(account.number, hash);
+    return !used.ok() || used.value();
+  });
+}
+
+// Empty when the transfer may be booked; match is then what confirmed it.
+std::string_view Session::refusalOfConfirmation(std::string_view digits, std::optional<CodeMatch>& match) {
+  if (isBlank(draft_.payeeName)) return kNameMissing;
+  if (draft_.payeeAccount.empty()) return kPayeeAccountMissing;
+  if (draft_.dm() == 0 && draft_.pf() == 0) return kAmountZero;
+  if (isBlank(draft_.purpose1)) return kPurposeMissing;
+  if (loginAccount_ == nullptr) return kConfirmationWrong;
+  const Account& account = *loginAccount_;
+  if (isLocked(account)) {
+    countWrongEntry(nullptr, fmt::format("Bestätigung für gesperrtes Konto {} abgewiesen", account.number));
+    return kLocked;
   }
-  if (confirmation) {
+  if (!account.allows(draft_.dm(), draft_.pf())) {
+    // Refused before the code is looked at: nothing is learnt about it.
+    return kOverLimit;
+  }
+  if (digits.size() > kSecretDigits) {
+    // The digits before the last five name an account, the last five are the code.
+    const std::string_view named = digits.substr(0, digits.size() - kSecretDigits);
+    const std::string_view code = digits.substr(digits.size() - kSecretDigits);
+    if (named == account.number || named == draft_.payeeAccount) match = matchCode(account, code);
+  }
+  if (!match) {
+    if (countWrongEntry(&account, fmt::format("Bestätigung für Konto {} abgewiesen: Konto, PIN oder TAN falsch",
+                                              account.number))) {
+      return kLocked;
+    }
+    return noTansLeft(account) ? kNoTansLeft : kConfirmationWrong;
+  }
+  if (match->kind == Confirmation::Tan && !account.demo) {
+    auto used = guard_.tanUsed(account.number, match->tanHash);
+    if (!used.ok()) {
+      note(fmt::format("Buchung gescheitert: {}", used.status().message()));
+      return kBookingFailed;
+    }
+    if (used.value()) return noTansLeft(account) ? kNoTansLeft : kTanUsed;
+  }
+  return {};
+}
+
+void Session::confirmTransfer() {
+  std::optional<CodeMatch> match;
+  std::string_view reason = refusalOfConfirmation(inputs_[0].text(), match);
+  if (reason.empty()) {
     Booking booking;
     booking.session = id_;
     booking.debitAccount = loginAccount_->number;
@@ -333,14 +427,17 @@ void Session::confirmTransfer() {
     booking.amountPf = draft_.pf();
     booking.purpose1 = draft_.purpose1;
     booking.purpose2 = draft_.purpose2;
-    booking.confirmedWith = *confirmation;
+    booking.confirmedWith = match->kind;
+    // The demo account's TANs are published: they may confirm any number of times.
+    if (match->kind == Confirmation::Tan && !loginAccount_->demo) booking.usedTan = std::string(match->tanHash);
     auto booked = bookkeeper_.book(booking);
     if (booked.ok()) {
-      booked_ = booked.value();
+      answer_.booked = booked.value();
       bookingNumber_ = booked.value();
-      confirmedWith_ = *confirmation;
+      confirmedWith_ = match->kind;
       return show(PageId::Result);
     }
+    note(fmt::format("Buchung gescheitert: {}", booked.status().message()));
     reason = kBookingFailed;
   }
   refusalReason_ = std::string(reason);

@@ -2,7 +2,8 @@
 // One caller's session with the service: keys in, page bytes out. No I/O
 // here, so that a session can be driven in-process, in tests and by the
 // fuzzer; the only outside effect is a booking through the Bookkeeper, made
-// at the key that confirms a transfer.
+// at the key that confirms a transfer, and the records of wrong entries and
+// locks through the AccessGuard.
 //
 // The answers carry no DCT: the Line adds exactly one per key (line.h).
 
@@ -14,6 +15,7 @@
 
 #include "cept/encoder.h"
 #include "cept/keys.h"
+#include "datexj/access_guard.h"
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
 #include "datexj/pages.h"
@@ -21,14 +23,32 @@
 
 namespace datexj {
 
+// A PIN hash made with weaker limits than today's, and its stronger
+// replacement, made at a good login (the clear PIN is known only then).
+struct RehashedPin {
+  std::string account;
+  std::string oldHash;
+  std::string newHash;
+};
+
 class Session {
  public:
   struct Answer {
     std::string bytes;
     std::optional<std::int64_t> booked;  // the number of the transfer this key booked
+    // A wrong PIN or TAN or an unknown login account: the line answers it
+    // only after a pause, so that guessing is slow.
+    bool wrongEntry = false;
+    bool hangUp = false;  // too many wrong entries: the line ends the call
+    std::string note;     // for the operator's log (UTF-8); never a PIN or TAN
+    std::optional<RehashedPin> rehashedPin;  // for the accounts file
   };
 
-  Session(const Accounts& accounts, Bookkeeper& bookkeeper, std::string id);
+  // Wrong entries in a row that lock an account, and in one session that end it.
+  static constexpr int kWrongEntriesToLock = 3;
+  static constexpr int kWrongEntriesPerCall = 5;
+
+  Session(const Accounts& accounts, Bookkeeper& bookkeeper, AccessGuard& guard, std::string id);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -79,13 +99,22 @@ class Session {
   void submitForm();
   void submitLogin();
   void confirmTransfer();
+  std::string_view refusalOfConfirmation(std::string_view digits, std::optional<CodeMatch>& match);
+  bool isLocked(const Account& account);
+  bool noTansLeft(const Account& account);
+  // Counts a wrong entry for the session and the account; true when it has
+  // locked the account.
+  bool countWrongEntry(const Account* account, std::string_view what);
+  void note(std::string text);
 
   const Accounts& accounts_;
   Bookkeeper& bookkeeper_;
+  AccessGuard& guard_;
   std::string id_;
 
   cept::Encoder out_;
-  std::optional<std::int64_t> booked_;
+  Answer answer_;
+  int wrongEntries_ = 0;
 
   PageId page_ = PageId::Welcome;
   std::optional<std::string> command_;  // digits of a page call after the start key

@@ -26,6 +26,16 @@ namespace {
 
 Status networkError(std::string message) { return Status::error(ErrorCode::Network, std::move(message)); }
 
+std::string hostOf(const sockaddr* address) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  if (address->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, host, sizeof host);
+  } else if (address->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, host, sizeof host);
+  }
+  return host;
+}
+
 std::string describe(const sockaddr* address) {
   char host[INET6_ADDRSTRLEN] = "?";
   std::uint16_t port = 0;
@@ -87,7 +97,7 @@ std::string makeSessionId() {
 }
 
 Result<std::unique_ptr<TcpServer>> TcpServer::listen(const Endpoint& endpoint, ServerConfig config) {
-  if (config.accounts == nullptr || config.bookkeeper == nullptr) {
+  if (config.accounts == nullptr || config.bookkeeper == nullptr || config.guard == nullptr) {
     return Status::error(ErrorCode::Internal, "Dienst ohne Konten oder Hauptbuch gestartet.");
   }
   addrinfo hints{};
@@ -156,6 +166,8 @@ Status TcpServer::run() {
       return networkError(fmt::format("Warten auf Anrufe gescheitert: {}", reason));
     }
     if (entries[1].revents & POLLIN) break;
+    // Sessions that have ended give their places back before new callers are counted.
+    reap(false);
     if (ready > 0 && (entries[0].revents & POLLIN) && !accept()) {
       // Out of descriptors or memory: the waiting caller would wake us at
       // once again, so give the running sessions a moment to free some.
@@ -177,35 +189,62 @@ bool TcpServer::accept() {
     const int on = 1;
     // Answers are small and the caller waits for each one.
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (clients_.size() >= config_.maxSessions) {
-      writeFully(fd, busyPage(), stopFd_);
+    const auto* address = reinterpret_cast<const sockaddr*>(&peer);
+    const std::string host = hostOf(address);
+    const bool full = clients_.size() >= config_.maxSessions;
+    if (full || sessionsPerHost_[host] >= config_.maxPerAddress) {
+      // The busy page goes out without waiting: a caller that reads
+      // nothing must not hold up the service's accepting thread.
+      const std::string page = busyPage();
+      [[maybe_unused]] const ssize_t sent = send(fd, page.data(), page.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       close(fd);
-      if (config_.log) config_.log(fmt::format("Anruf von {} abgewiesen: Dienst ausgelastet", describe(reinterpret_cast<sockaddr*>(&peer))));
+      if (config_.log) {
+        config_.log(fmt::format("Anruf von {} abgewiesen: {}", describe(address),
+                                full ? "Dienst ausgelastet" : "zu viele Sitzungen von dieser Adresse"));
+      }
+      if (sessionsPerHost_[host] == 0) sessionsPerHost_.erase(host);
       continue;
+    }
+    if (config_.idle.count() > 0) {
+      // A session's socket blocks in its read: the timeout ends that read.
+      timeval timeout{};
+      timeout.tv_sec = static_cast<time_t>(config_.idle.count() / 1000);
+      timeout.tv_usec = static_cast<suseconds_t>(config_.idle.count() % 1000 * 1000);
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
     ++accepted_;
     auto client = std::make_unique<Client>();
     client->fd = fd;
+    client->host = host;
+    ++sessionsPerHost_[host];
     Client& ref = *client;
-    const std::string peerName = describe(reinterpret_cast<sockaddr*>(&peer));
+    const std::string peerName = describe(address);
     clients_.push_back(std::move(client));
     try {
       ref.thread = std::thread([this, &ref, peerName] {
         if (config_.log) config_.log(fmt::format("Anruf von {}", peerName));
-        serve(ref);
+        serve(ref, peerName);
       });
     } catch (const std::system_error&) {
       // No thread for this caller: hang up on it, the others go on.
       close(fd);
+      if (--sessionsPerHost_[host] == 0) sessionsPerHost_.erase(host);
       clients_.pop_back();
     }
   }
 }
 
-void TcpServer::serve(Client& client) {
+void TcpServer::serve(Client& client, const std::string& caller) {
   try {
-    Session session(*config_.accounts, *config_.bookkeeper, makeSessionId());
-    LineOptions options{config_.baud, stopFd_, config_.log};
+    Session session(*config_.accounts, *config_.bookkeeper, *config_.guard, makeSessionId());
+    LineOptions options;
+    options.baud = config_.baud;
+    options.stopFd = stopFd_;
+    options.log = config_.log;
+    options.caller = caller;
+    options.wrongEntryDelay = config_.wrongEntryDelay;
+    options.idle = config_.idle;
+    options.rehash = config_.rehash;
     const Status status = serveLine(client.fd, client.fd, session, options);
     if (config_.log) {
       config_.log(status.ok() ? fmt::format("Sitzung {} beendet", session.id())
@@ -233,6 +272,7 @@ void TcpServer::reap(bool all) {
     }
     if (client.thread.joinable()) client.thread.join();
     close(client.fd);
+    if (--sessionsPerHost_[client.host] == 0) sessionsPerHost_.erase(client.host);
     it = clients_.erase(it);
   }
 }

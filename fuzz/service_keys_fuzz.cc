@@ -18,6 +18,7 @@
 
 #include "cept/codes.h"
 #include "cept/keys.h"
+#include "datexj/access_guard.h"
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
 #include "datexj/line.h"
@@ -47,7 +48,7 @@ const datexj::Accounts& serviceAccounts() {
   static const datexj::Accounts accounts = [] {
     datexj::Accounts made;
     for (const ClearAccount& clear : kAccounts) {
-      auto account = datexj::makeAccount(clear.number, "Fuzz", clear.pin, clear.tans);
+      auto account = datexj::makeAccount(clear.number, "Fuzz", clear.pin, clear.tans, datexj::HashCost::Minimum);
       require(account.ok(), "Testkonto angelegt");
       require(made.add(std::move(account).value()).ok(), "Testkonto aufgenommen");
     }
@@ -167,7 +168,8 @@ class Dialogue {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RecordingBookkeeper bookkeeper;
-  datexj::Session session(serviceAccounts(), bookkeeper, "fuzz");
+  datexj::MemoryGuard guard;
+  datexj::Session session(serviceAccounts(), bookkeeper, guard, "fuzz");
   datexj::Line line(session);
   const std::string welcome = line.open();
   require(!welcome.empty() && welcome.back() == static_cast<char>(cept::code::DCT), "Begrüßungsseite mit DCT");

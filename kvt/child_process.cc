@@ -62,7 +62,12 @@ int startChild(const ChildSetup& setup, pid_t& pid) {
     sigaddset(&signals, s);
   }
   ::posix_spawnattr_setsigdefault(&attributes, &signals);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (setup.ownProcessGroup) {
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  ::posix_spawnattr_setflags(&attributes, flags);
 
   std::vector<std::string> arguments = setup.arguments;
   std::vector<char*> argv;
@@ -85,6 +90,18 @@ void endChild(pid_t pid, std::chrono::milliseconds grace) {
   if (reapWithin(pid, std::chrono::milliseconds(2000))) return;
   ::kill(pid, SIGKILL);
   reapWithin(pid, std::chrono::milliseconds(5000));
+}
+
+void endChildGroup(pid_t pid, std::chrono::milliseconds grace) {
+  if (pid <= 0) return;
+  endChild(pid, grace);
+  // The group lives on as long as one of its processes does, also after
+  // its leader has ended; those are not our children, so they are asked
+  // to end and then ended, without waiting to reap them.
+  if (::kill(-pid, SIGTERM) != 0) return;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(200);
+  while (::kill(-pid, 0) == 0 && Clock::now() < deadline) ::usleep(2000);
+  ::kill(-pid, SIGKILL);
 }
 
 }  // namespace kvt

@@ -2,6 +2,9 @@
 
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+
 namespace render {
 
 QImage asQImage(const Image& image) {
@@ -11,6 +14,13 @@ QImage asQImage(const Image& image) {
 Status savePng(const Image& image, const std::filesystem::path& path) {
   if (path.empty()) return Status(Status::Code::BadArgument, "kein Dateiname für das Bild");
   if (image.empty()) return Status(Status::Code::BadArgument, "leeres Bild");
+  // The picture replaces a file by renaming a new one over it: a device or
+  // a pipe under that name would be replaced too, and for root that could
+  // be /dev/null. Only a regular file or a new name is a target.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    return Status(Status::Code::BadArgument, path.string() + ": keine gewöhnliche Datei, das Bild wird nicht geschrieben");
+  }
   QSaveFile file(QString::fromStdString(path.string()));
   if (!file.open(QIODevice::WriteOnly)) {
     return Status(Status::Code::WriteFailed, path.string() + ": " + file.errorString().toStdString());

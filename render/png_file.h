@@ -1,6 +1,6 @@
 #pragma once
 // Pictures as PNG files, through Qt's image writer. A file is replaced
-// whole or not at all.
+// whole or not at all; a target that is there must be a regular file.
 
 #include <QImage>
 

@@ -254,6 +254,10 @@ int run(const std::vector<std::string_view>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const int code = run(args);
-  if (std::fflush(stdout) != 0 && code == kOk) return kStoreError;
+  // A report that did not arrive (a full disk behind standard output) is no success.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code == kOk) {
+    printError("Die Ausgabe ließ sich nicht schreiben."_cp850);
+    return kStoreError;
+  }
   return code;
 }

@@ -27,6 +27,7 @@ class Status {
     DefaultsInvalid = 10, // shipped defaults file missing or broken
     NoConfigDir = 11,     // neither XDG_CONFIG_HOME nor HOME is usable
     CryptoUnavailable = 12,
+    UnsafeFile = 13,      // settings file or folder that others may change
   };
 
   Status() = default;

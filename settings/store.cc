@@ -20,6 +20,7 @@
 #include "settings/message_text.h"
 #include "settings/secret_key.h"
 #include "settings/setting_name.h"
+#include "settings/trusted_file.h"
 #include "settings/value_rules.h"
 
 namespace settings {
@@ -144,6 +145,14 @@ std::optional<IniDocument> parseChecked(std::string_view text, bool sealedPins, 
   return document;
 }
 
+// The first bank setting the document lacks, or nullptr.
+const char* missingBankSetting(const IniDocument& document) {
+  for (const char* required : {"loginAccount", "loginPin", "confirmAccount", "confirmPin"}) {
+    if (document.find("bank", required) == nullptr) return required;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Store::Store(StorePaths paths) : paths_(std::move(paths)) {}
@@ -162,6 +171,7 @@ Status Store::open(const StorePaths& paths, std::unique_ptr<Store>& out) {
     return {Status::Code::CryptoUnavailable, "Die Verschlüsselungsbibliothek lässt sich nicht starten."_cp850};
   }
   if (Status status = ensureDirectory(paths.directory); !status.ok()) return status;
+  if (Status status = checkTrusted(paths.directory); !status.ok()) return status;
 
   std::unique_ptr<Store> store(new Store(paths));
   std::string text;
@@ -189,9 +199,16 @@ Status Store::readDocument(IniDocument& out) const {
             fmt::format(fmt::runtime("Die Einstellungsdatei {} ist verschwunden."_cp850),
                         displayPath(paths_.settingsFile))};
   }
+  if (Status status = checkTrusted(paths_.settingsFile); !status.ok()) return status;
   std::string fault;
   auto document = parseChecked(text, /*sealedPins=*/true, fault);
   if (!document) return corruptStore(paths_.settingsFile, fault);
+  // The store always holds the bank settings (they cannot be removed): a
+  // file without them was cut short, and would run with every login unset.
+  if (text.empty()) return corruptStore(paths_.settingsFile, "die Datei ist leer"_cp850);
+  if (const char* absent = missingBankSetting(*document)) {
+    return corruptStore(paths_.settingsFile, fmt::format(fmt::runtime("{} fehlt im Abschnitt [bank]"_cp850), absent));
+  }
   out = std::move(*document);
   return {};
 }
@@ -210,11 +227,8 @@ Status Store::seed() const {
   std::string fault;
   const auto defaults = parseChecked(text, /*sealedPins=*/false, fault);
   if (!defaults) return defaultsInvalid(paths_.defaultsFile, fault);
-  for (const char* required : {"loginAccount", "loginPin", "confirmAccount", "confirmPin"}) {
-    if (defaults->find("bank", required) == nullptr) {
-      return defaultsInvalid(paths_.defaultsFile,
-                             fmt::format(fmt::runtime("{} fehlt im Abschnitt [bank]"_cp850), required));
-    }
+  if (const char* absent = missingBankSetting(*defaults)) {
+    return defaultsInvalid(paths_.defaultsFile, fmt::format(fmt::runtime("{} fehlt im Abschnitt [bank]"_cp850), absent));
   }
 
   std::unique_ptr<SecretKey> key;

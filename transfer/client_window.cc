@@ -6,6 +6,7 @@
 #include "os2/window.h"
 #include "transfer/app_state.h"
 #include "transfer/commands.h"
+#include "transfer/data_file.h"
 #include "transfer/online/busy_workers.h"
 #include "transfer/program_end.h"
 #include "transfer/res/ids.h"
@@ -58,6 +59,9 @@ MRESULT ClientWndProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     case kWorkerEndedMessage:
       continueProgramEnd(window);
+      return nullptr;
+    case kDataFileReadMessage:
+      queueDataFileRead(mp1);
       return nullptr;
     default:
       return WinDefWindowProc(window, message, mp1, mp2);

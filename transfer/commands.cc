@@ -57,12 +57,16 @@ bool heldForSending() {
 bool haveTransfers() { return appState.transferCount > 0; }
 
 void load(HWND client) {
+  if (busyWorkers.load != 0) {
+    warningBeep();
+    return;
+  }
   bool replace = false;
   if (haveTransfers()) {
     replace = ask(client, "möchten Sie die neuen Daten\nan die vorhandenen anfügen ?"_cp850, "Daten laden"_cp850,
                   MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE) != MBID_YES;
   }
-  loadTransfers(replace ? 1 : 0);
+  startWorker(loadWorker, replace ? 1 : 0, busyWorkers.load);
 }
 
 void deleteAll(HWND client) {

@@ -2,20 +2,24 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cp850/literal.h"
 #include "os2/message_box.h"
+#include "os2/message_queue.h"
 #include "os2/styles.h"
 #include "settings/atomic_file.h"
 #include "transfer/app_state.h"
 #include "transfer/data_file_contents.h"
 #include "transfer/data_line.h"
+#include "transfer/online/busy_workers.h"
 #include "transfer/transfer_list.h"
 #include "transfer/workspace.h"
 
@@ -75,9 +79,15 @@ bool collectLines(std::string& out, int& refusedBlock) {
   return true;
 }
 
+// A message box shows a few numbers, not a million: the first ones say
+// where to look.
+constexpr std::size_t kRefusedLinesNamed = 20;
+
 std::string refusedLinesText(const std::vector<int>& lines) {
   std::string text = "Zeilen nicht geladen (fehlerhaft): "_cp850;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += fmt::format("{}{}", i == 0 ? "" : ", ", lines[i]);
+  const std::size_t named = std::min(lines.size(), kRefusedLinesNamed);
+  for (std::size_t i = 0; i < named; ++i) text += fmt::format("{}{}", i == 0 ? "" : ", ", lines[i]);
+  if (lines.size() > named) text += fmt::format(" ... und {} weitere", lines.size() - named);
   return text;
 }
 
@@ -145,35 +155,44 @@ void saveTransfers() {
   }
 }
 
-void loadTransfers(LONG replace) {
-  std::fstream& file = workspace.file;
-  std::error_code error;
-  if (file.is_open() || !fs::is_regular_file(kFileName, error)) {
-    showLoadError();
-    return;
-  }
-  file.clear();
-  file.open(kFileName, std::ios::in | std::ios::binary);
-  if (!file) {
-    file.clear();
-    showLoadError();
-    return;
-  }
+namespace {
+
+// What one reading of the file found; made off the window thread.
+struct DataFileRead {
+  bool opened = false;
+  bool readFailed = false;
+  LONG replace = 0;
   std::string bytes;
+  DataFileContents contents;  // views into bytes
+};
+
+std::unique_ptr<DataFileRead> readDataFile(LONG replace) {
+  auto read = std::make_unique<DataFileRead>();
+  read->replace = replace;
+  std::error_code error;
+  if (!fs::is_regular_file(kFileName, error)) return read;
+  std::ifstream file(kFileName, std::ios::binary);
+  if (!file) return read;
+  read->opened = true;
   char chunk[1 << 16];
-  while (bytes.size() <= kLargestFile) {
+  while (read->bytes.size() <= kLargestFile) {
     file.read(chunk, sizeof chunk);
-    bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
+    read->bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
     if (!file) break;
   }
-  const bool readFailed = file.bad() || !file.eof();
-  file.close();
-  if (replace != 0) deleteAllTransfers();
-  queueDataFile(bytes, readFailed);
+  read->readFailed = file.bad() || !file.eof();
+  read->contents = readDataFileContents(read->bytes, read->readFailed);
+  return read;
 }
 
-void queueDataFile(std::string_view bytes, bool readFailed) {
-  const DataFileContents contents = readDataFileContents(bytes, readFailed);
+void queueContents(const DataFileContents& contents, bool readFailed, LONG replace) {
+  if (contents.tooManyTransfers) {
+    const std::string text = fmt::format(
+        fmt::runtime("Die Datei enthält mehr als {} Überweisungen und wird nicht geladen"_cp850), kMostTransfers);
+    showBox(text.c_str(), "Daten laden"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
+    return;
+  }
+  if (replace != 0) deleteAllTransfers();
   for (const DataFields& fields : contents.transfers) storeAndQueue(fields);
   if (contents.endsWithLineEnd) storeEmptyPass();
   if (!contents.refusedLines.empty()) {
@@ -181,6 +200,51 @@ void queueDataFile(std::string_view bytes, bool readFailed) {
             MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
   }
   if (readFailed) showLoadError();
+}
+
+void queueRead(const DataFileRead& read) {
+  if (!read.opened) {
+    showLoadError();
+    return;
+  }
+  queueContents(read.contents, read.readFailed, read.replace);
+}
+
+}  // namespace
+
+void loadTransfers(LONG replace) {
+  // In use by a send run, which owns the file stream and the queue.
+  if (workspace.file.is_open()) {
+    showLoadError();
+    return;
+  }
+  queueRead(*readDataFile(replace));
+}
+
+void queueDataFile(std::string_view bytes, bool readFailed, LONG replace) {
+  queueContents(readDataFileContents(bytes, readFailed), readFailed, replace);
+}
+
+void loadWorker(ULONG replace) {
+  try {
+    auto read = readDataFile(static_cast<LONG>(replace));
+    // The client window owns it from here (queueDataFileRead).
+    if (WinPostMsg(appState.hwndClient, kDataFileReadMessage, MPFROMP(read.get()), nullptr)) {
+      read.release();
+    } else {
+      busyWorkers.load = 0;
+    }
+  } catch (...) {
+    // No memory for the file: nothing is queued, and the load ends.
+    busyWorkers.load = 0;
+  }
+  workerEnded();
+}
+
+void queueDataFileRead(MPARAM read) {
+  const std::unique_ptr<DataFileRead> owned(static_cast<DataFileRead*>(PVOIDFROMMP(read)));
+  busyWorkers.load = 0;
+  queueRead(*owned);
 }
 
 }  // namespace uebpm

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "os2/messages.h"
 #include "os2/types.h"
 
 namespace uebpm {
@@ -15,11 +16,20 @@ void saveTransfers();
 
 // Queues the transfers of the file behind the queued ones, or instead of
 // them when replace is not 0. Lines that cannot be the transfer that was
-// meant are left out and named in one message.
+// meant are left out and named in one message (the first 20 of them). A
+// file of more than kMostTransfers transfers is refused before anything
+// changes.
 void loadTransfers(LONG replace);
 
 // The part of loadTransfers after reading: queues what bytes hold. When
 // readFailed, reading stopped at an error after these bytes.
-void queueDataFile(std::string_view bytes, bool readFailed);
+void queueDataFile(std::string_view bytes, bool readFailed, LONG replace = 0);
+
+// The load command's way: a worker reads and splits the file, so that a
+// huge one does not hold up the window, and posts what it found to the
+// client window, which queues it (queueDataFileRead). replace as above.
+void loadWorker(ULONG replace);
+inline constexpr ULONG kDataFileReadMessage = WM_USER + 2;
+void queueDataFileRead(MPARAM read);
 
 }  // namespace uebpm

@@ -22,6 +22,10 @@ DataFileContents readDataFileContents(std::string_view bytes, bool readFailed) {
     DataFields fields;
     switch (readDataLine(line, fields)) {
       case DataLineKind::Transfer:
+        if (contents.transfers.size() == kMostTransfers) {
+          contents.tooManyTransfers = true;
+          return contents;
+        }
         contents.transfers.push_back(fields);
         break;
       case DataLineKind::NoName:

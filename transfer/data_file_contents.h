@@ -10,9 +10,15 @@
 
 namespace uebpm {
 
+// More transfers than any real queue holds: such a file is refused whole.
+inline constexpr std::size_t kMostTransfers = 100'000;
+
 struct DataFileContents {
   std::vector<DataFields> transfers;  // views into the bytes read
   std::vector<int> refusedLines;      // 1-based, in file order
+  // More than kMostTransfers transfers: reading stopped there, and
+  // transfers and refusedLines hold only what came before.
+  bool tooManyTransfers = false;
   // True when the bytes end with a line end (or are empty): the reader then
   // makes one more pass that meets the end of the file.
   bool endsWithLineEnd = true;

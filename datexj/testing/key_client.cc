@@ -135,14 +135,24 @@ Status KeyClient::waitForDcts(std::string& collected) {
 }
 
 InProcessClient::InProcessClient(const Accounts& accounts, Bookkeeper& bookkeeper, std::string sessionId)
-    : session_(accounts, bookkeeper, std::move(sessionId)), line_(session_) {}
+    : session_(accounts, bookkeeper, ownGuard_, std::move(sessionId)), line_(session_) {}
+
+InProcessClient::InProcessClient(const Accounts& accounts, Bookkeeper& bookkeeper, AccessGuard& guard,
+                                 std::string sessionId)
+    : session_(accounts, bookkeeper, guard, std::move(sessionId)), line_(session_) {}
 
 Status InProcessClient::send(std::string_view bytes) {
   if (!opened_) {
     pending_ += line_.open();
     opened_ = true;
   }
-  pending_ += line_.receive(bytes);
+  if (hungUp_) return lineError("Die Leitung ist beendet.");
+  line_.receive(bytes, [&](const Line::Reply& reply) {
+    pending_ += reply.bytes;
+    if (!reply.note.empty()) notes_ += reply.note + '\n';
+    hungUp_ = reply.hangUp;
+    return !hungUp_;
+  });
   return {};
 }
 
@@ -265,9 +275,19 @@ int StdioClient::waitForExit() {
   return exitStatus_;
 }
 
-Result<std::unique_ptr<TcpClient>> TcpClient::open(const std::string& host, std::uint16_t port) {
+Result<std::unique_ptr<TcpClient>> TcpClient::open(const std::string& host, std::uint16_t port,
+                                                   const std::string& source) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Status::error(ErrorCode::Network, fmt::format("socket: {}", std::strerror(errno)));
+  if (!source.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      close(fd);
+      return Status::error(ErrorCode::Network, fmt::format("Absender {} nicht nutzbar", source));
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datexj/access_guard.h"
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
 #include "datexj/line.h"
@@ -63,21 +64,30 @@ class KeyClient {
   std::chrono::milliseconds timeout_{15000};
 };
 
-// A session in this process: no pipes, no threads.
+// A session in this process: no pipes, no threads, no pauses. Without a
+// guard of its own the client keeps the records of wrong entries itself.
 class InProcessClient final : public KeyClient {
  public:
   InProcessClient(const Accounts& accounts, Bookkeeper& bookkeeper, std::string sessionId = "test");
+  InProcessClient(const Accounts& accounts, Bookkeeper& bookkeeper, AccessGuard& guard, std::string sessionId = "test");
   Session& session() { return session_; }
+  // What the line would have done: the last key's answer ended the call.
+  bool hungUp() const { return hungUp_; }
+  // What the session gave the operator's log, one line each.
+  const std::string& notes() const { return notes_; }
 
  protected:
   Status send(std::string_view bytes) override;
   Status receive(std::string& into, std::chrono::milliseconds timeout) override;
 
  private:
+  MemoryGuard ownGuard_;
   Session session_;
   Line line_;
   std::string pending_;
   bool opened_ = false;
+  bool hungUp_ = false;
+  std::string notes_;
 };
 
 // `datexj --stdio` as a child process; its standard error stays the test's.
@@ -115,7 +125,10 @@ class StdioClient final : public KeyClient {
 // A TCP connection to `datexj --listen`.
 class TcpClient final : public KeyClient {
  public:
-  static Result<std::unique_ptr<TcpClient>> open(const std::string& host, std::uint16_t port);
+  // source: the loopback address to call from (all of 127.0.0.0/8 is this
+  // machine), so that tests can be several callers; empty: the system's choice.
+  static Result<std::unique_ptr<TcpClient>> open(const std::string& host, std::uint16_t port,
+                                                 const std::string& source = "");
   ~TcpClient() override;
   void hangUp();
 

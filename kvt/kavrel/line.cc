@@ -58,6 +58,8 @@ std::optional<std::string> Line::openProcess(std::vector<std::string> arguments,
   setup.arguments = std::move(arguments);
   setup.descriptors = {{fds[1], 0}, {fds[1], 1}};
   setup.searchPath = searchPath;
+  // A command may start processes of its own: ending the line ends them too.
+  setup.ownProcessGroup = true;
   const int error = startChild(setup, child_);
   ::close(fds[1]);
   if (error != 0) {
@@ -111,7 +113,7 @@ void Line::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   connecting_ = false;
-  if (child_ > 0) endChild(child_, std::chrono::milliseconds(2000));
+  if (child_ > 0) endChildGroup(child_, std::chrono::milliseconds(2000));
   child_ = -1;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +45,16 @@ constexpr std::size_t kMaxRequestText = kvt::kMaxFrameSize - 64;
 
 class Library {
  public:
+  // A process forked from the one that opened the decoder shares its
+  // socket: whatever the copy did would reach the parent's decoder program
+  // (a close would shut the socket down for both). In the copy every call
+  // answers "not opened" at once, without taking a lock that a thread of
+  // the parent may have held at the fork.
+  bool inForkedCopy() const {
+    const pid_t owner = owner_.load(std::memory_order_relaxed);
+    return owner != 0 && owner != ::getpid();
+  }
+
   KvtCode initialize() {
     std::lock_guard lock(mutex_);
     initialized_ = true;
@@ -71,6 +82,7 @@ class Library {
     const kvt::LinkResult started = DecoderLink::start(*resolved.file, applicationName, link);
     if (started.code != 0) return fail(started.code, started.detail);
     link_ = std::move(link);
+    owner_ = ::getpid();
     return 0;
   }
 
@@ -127,7 +139,7 @@ class Library {
   KvtCode errorString(KvtCode code, char* buffer, unsigned int length) {
     if (buffer == nullptr || length == 0) return toCode(ReturnCode::BadArgument);
     std::string text = decoder::returnCodeText(code);
-    {
+    if (!inForkedCopy()) {
       std::lock_guard lock(detailsMutex_);
       if (const auto it = details_.find(code); it != details_.end() && !it->second.empty()) {
         text += " (" + it->second + ")";
@@ -215,6 +227,12 @@ class Library {
     Request request;
     request.operation = Operation::Terminate;
     const Response response = call(request, kAnswerMargin);
+    // The decoder program has ended: until KvtClose every call finds the
+    // decoder not opened, as before KvtOpen, rather than a broken line.
+    if (response.code == 0) {
+      std::lock_guard lock(mutex_);
+      terminated_ = true;
+    }
     return response.code;
   }
 
@@ -224,6 +242,8 @@ class Library {
       std::lock_guard lock(mutex_);
       if (!initialized_) return fail(ReturnCode::NotInitialized);
       link = std::move(link_);
+      terminated_ = false;
+      owner_ = 0;
     }
     if (!link) return fail(ReturnCode::NotOpened);
     link->close();
@@ -237,6 +257,8 @@ class Library {
       if (!initialized_) return fail(ReturnCode::NotInitialized);
       initialized_ = false;
       link = std::move(link_);
+      terminated_ = false;
+      owner_ = 0;
     }
     if (link) link->close();
     return 0;
@@ -248,7 +270,7 @@ class Library {
     {
       std::lock_guard lock(mutex_);
       if (!initialized_) return failed(ReturnCode::NotInitialized);
-      if (!link_) return failed(ReturnCode::NotOpened);
+      if (!link_ || terminated_) return failed(ReturnCode::NotOpened);
       link = link_;
     }
     Response response = link->call(request, limit);
@@ -274,6 +296,8 @@ class Library {
   std::mutex mutex_;
   bool initialized_ = false;
   std::shared_ptr<DecoderLink> link_;
+  bool terminated_ = false;           // KvtTerminate has ended the decoder program
+  std::atomic<pid_t> owner_{0};       // the process that opened link_
   std::mutex detailsMutex_;  // taken after mutex_, never before
   std::map<KvtCode, std::string> details_;
 };
@@ -286,33 +310,63 @@ Library& library() {
   return *instance;
 }
 
+// Every operation but the error text, as the process that opened the decoder
+// sees it; in a forked copy of that process: "not opened", at once.
+template <typename Operation>
+KvtCode inOpener(Operation operation) {
+  if (library().inForkedCopy()) return toCode(ReturnCode::NotOpened);
+  return operation(library());
+}
+
 }  // namespace
 
 extern "C" {
 
-KvtCode KvtInitializeDLL(void) { return library().initialize(); }
-KvtCode KvtOpen(const char* decoderPath, const char* applicationName, unsigned long options) {
-  return library().open(decoderPath, applicationName, options);
+KvtCode KvtInitializeDLL(void) {
+  return inOpener([](Library& l) { return l.initialize(); });
 }
-KvtCode KvtConnect(unsigned short entry) { return library().connect(entry); }
-KvtCode KvtWriteText(const char* text) { return library().writeText(text); }
-KvtCode KvtWaitDCT(unsigned short seconds) { return library().waitDct(seconds); }
+KvtCode KvtOpen(const char* decoderPath, const char* applicationName, unsigned long options) {
+  return inOpener([&](Library& l) { return l.open(decoderPath, applicationName, options); });
+}
+KvtCode KvtConnect(unsigned short entry) {
+  return inOpener([&](Library& l) { return l.connect(entry); });
+}
+KvtCode KvtWriteText(const char* text) {
+  return inOpener([&](Library& l) { return l.writeText(text); });
+}
+KvtCode KvtWaitDCT(unsigned short seconds) {
+  return inOpener([&](Library& l) { return l.waitDct(seconds); });
+}
 KvtCode KvtReadText(int col0, int row0, int col1, int row1, char* buffer, unsigned int length) {
-  return library().readText(row0, col0, row1, col1, buffer, length);
+  return inOpener([&](Library& l) { return l.readText(row0, col0, row1, col1, buffer, length); });
 }
 KvtCode KvtGetErrorString(KvtCode code, char* buffer, unsigned int length) {
   return library().errorString(code, buffer, length);
 }
-KvtCode KvtDisconnect(void) { return library().disconnect(); }
-KvtCode KvtTerminate(void) { return library().terminate(); }
-KvtCode KvtClose(void) { return library().close(); }
-KvtCode KvtTerminateDLL(void) { return library().terminateLibrary(); }
+KvtCode KvtDisconnect(void) {
+  return inOpener([](Library& l) { return l.disconnect(); });
+}
+KvtCode KvtTerminate(void) {
+  return inOpener([](Library& l) { return l.terminate(); });
+}
+KvtCode KvtClose(void) {
+  return inOpener([](Library& l) { return l.close(); });
+}
+KvtCode KvtTerminateDLL(void) {
+  return inOpener([](Library& l) { return l.terminateLibrary(); });
+}
 
-KvtCode KvtSavePagePicture(const char* path) { return library().savePicture(path); }
-KvtCode KvtFindText(const char* text, int* row, int* column) { return library().findText(text, row, column); }
-KvtCode KvtConnectHost(const char* entry) { return library().connectHost(entry); }
+KvtCode KvtSavePagePicture(const char* path) {
+  return inOpener([&](Library& l) { return l.savePicture(path); });
+}
+KvtCode KvtFindText(const char* text, int* row, int* column) {
+  return inOpener([&](Library& l) { return l.findText(text, row, column); });
+}
+KvtCode KvtConnectHost(const char* entry) {
+  return inOpener([&](Library& l) { return l.connectHost(entry); });
+}
 KvtCode KvtReadPageAnsi(char* buffer, unsigned int length, unsigned int* needed) {
-  return library().readPageAnsi(buffer, length, needed);
+  return inOpener([&](Library& l) { return l.readPageAnsi(buffer, length, needed); });
 }
 
 }  // extern "C"

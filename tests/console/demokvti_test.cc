@@ -218,12 +218,28 @@ TEST_F(DemoProgram, AFailedConnectStillPlaysTheScenarioAndHangsUp) {
   EXPECT_TRUE(ledger().empty());
 }
 
-TEST_F(DemoProgram, ACaptureFileThatCannotBeWrittenEndsTheScenarioSilently) {
-  fs::create_directories(work() / "DEMO001.TXT");  // a directory cannot be opened for writing
-  const ProgramRun r = run("xy");
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.output, kBanner + kFirstPrompt + kScenario + kSequence1 + kSecondPrompt + kOk);
-  EXPECT_TRUE(ledger().empty());
+// A capture that is lost is reported in place of "OK", with exit code 1;
+// keys, waits and hang-up are those of every run.
+TEST_F(DemoProgram, ACaptureFileThatCannotBeWrittenIsReportedInsteadOfOk) {
+  const std::string kCaptureFailed = "\n*** Fehler beim Schreiben von DEMO001.TXT ***";
+  {
+    SCOPED_TRACE("cannot be opened: the scenario ends after the login");
+    fs::create_directories(work() / "DEMO001.TXT");  // a directory cannot be opened for writing
+    const ProgramRun r = run("xy");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, kBanner + kFirstPrompt + kScenario + kSequence1 + kSecondPrompt + kCaptureFailed);
+    EXPECT_TRUE(ledger().empty());
+    fs::remove(work() / "DEMO001.TXT");
+  }
+  {
+    SCOPED_TRACE("full disk: the transfer is booked, the page is lost");
+    fs::create_symlink("/dev/full", work() / "DEMO001.TXT");
+    const ProgramRun r = run("xy");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, kBanner + kFirstPrompt + kScenario + kSequence1 + kSequences2To5 + kReading + kClosing +
+                            kSecondPrompt + kCaptureFailed);
+    EXPECT_EQ(ledger().size(), 1u);
+  }
 }
 
 TEST_F(DemoProgram, OnAUtf8TerminalTextsAreUtf8AndTheKeyIsNotEchoed) {

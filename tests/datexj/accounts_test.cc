@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -37,28 +38,36 @@ TEST(Accounts, ShippedFileHoldsTheTestAccountAsHashesOnly) {
   EXPECT_EQ(text.find(test::kTan), std::string::npos);
 }
 
-TEST(Accounts, HashesAreSaltedAndVerify) {
+TEST(Accounts, HashesAreSaltedAndVerifyAndWeakOnesAskForARehash) {
   auto first = hashSecret("12345");
   auto second = hashSecret("12345");
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(first.value(), second.value());
+  EXPECT_NE(first.value().find("$m=65536,t=2,"), std::string::npos) << "interactive limits: " << first.value();
   EXPECT_TRUE(secretMatches(first.value(), "12345"));
   EXPECT_FALSE(secretMatches(first.value(), "12346"));
   EXPECT_FALSE(secretMatches("nonsense", "12345"));
+
+  EXPECT_FALSE(needsRehash(first.value()));
+  const std::string weak = hashSecret("12345", HashCost::Minimum).value();
+  EXPECT_TRUE(needsRehash(weak));
+  EXPECT_TRUE(secretMatches(weak, "12345")) << "older hashes still verify";
+  EXPECT_TRUE(needsRehash(test::shippedAccounts().find(test::kLoginAccount)->pinHash));
+  EXPECT_FALSE(needsRehash("nonsense"));
 }
 
 TEST(Accounts, NumbersStayPrefixFree) {
   Accounts accounts;
-  auto base = makeAccount("12345", "", "11111", {});
+  auto base = makeAccount("12345", "", "11111", {}, HashCost::Minimum);
   ASSERT_TRUE(base.ok());
   ASSERT_TRUE(accounts.add(base.value()).ok());
   for (const char* number : {"12345", "1234", "123456", "1"}) {
-    auto account = makeAccount(number, "", "11111", {});
+    auto account = makeAccount(number, "", "11111", {}, HashCost::Minimum);
     ASSERT_TRUE(account.ok());
     const Status status = accounts.add(account.value());
     EXPECT_EQ(status.code(), ErrorCode::AccountRule) << number;
   }
-  auto other = makeAccount("12346", "", "11111", {});
+  auto other = makeAccount("12346", "", "11111", {}, HashCost::Minimum);
   ASSERT_TRUE(other.ok());
   EXPECT_TRUE(accounts.add(other.value()).ok());
   EXPECT_EQ(accounts.all().size(), 2u);
@@ -76,16 +85,16 @@ TEST(Accounts, ClearValuesAreCheckedBeforeHashing) {
       {"123", "11111", {"2222"}}, {"123", "11111", {"22222", "abcde"}},
   };
   for (const auto& c : refused) {
-    EXPECT_EQ(makeAccount(c.number, "", c.pin, c.tans).status().code(), ErrorCode::AccountRule) << c.number << "/" << c.pin;
+    EXPECT_EQ(makeAccount(c.number, "", c.pin, c.tans, HashCost::Minimum).status().code(), ErrorCode::AccountRule) << c.number << "/" << c.pin;
   }
-  EXPECT_TRUE(makeAccount("1234567890", "", "00000", {"12345", "54321"}).ok());
+  EXPECT_TRUE(makeAccount("1234567890", "", "00000", {"12345", "54321"}, HashCost::Minimum).ok());
 }
 
 TEST(Accounts, SaveAndLoadRoundTripWithUmlautsAndOwnerOnlyMode) {
   test::TemporaryDirectory directory;
   const auto path = directory.path() / "konten.txt";
   Accounts accounts;
-  auto account = makeAccount("4711", "M\x81ller", "13579", {"24680"});  // "Müller" in CP850
+  auto account = makeAccount("4711", "M\x81ller", "13579", {"24680"}, HashCost::Minimum);  // "Müller" in CP850
   ASSERT_TRUE(account.ok());
   ASSERT_TRUE(accounts.add(account.value()).ok());
   ASSERT_TRUE(accounts.save(path).ok());
@@ -147,6 +156,7 @@ TEST(Accounts, MalformedFilesAreRefusedWithTheirLine) {
       {"account 12\npin " + pin + "\nlimit -100\n", "Verfügungsrahmen"},
       {"account 12\npin " + pin + "\nlimit 12345678901,00\n", "Verfügungsrahmen"},
       {"account 12\npin " + pin + "\nlimit\n", "Verfügungsrahmen"},
+      {"account 12\ndemo ja\npin " + pin + "\n", "ohne Wert"},
   };
   for (const auto& c : cases) {
     auto parsed = Accounts::parse(c.text, "test.txt");
@@ -158,6 +168,71 @@ TEST(Accounts, MalformedFilesAreRefusedWithTheirLine) {
   auto commented = Accounts::parse("# Kommentar\n\n  account 7 \r\n pin " + pin + "\n", "x");
   ASSERT_TRUE(commented.ok()) << commented.status().message();
   EXPECT_NE(commented->find("7"), nullptr);
+}
+
+TEST(Accounts, TheDemoMarkSurvivesSaveAndLoad) {
+  test::TemporaryDirectory directory;
+  const auto path = directory.path() / "konten.txt";
+  Accounts accounts = test::shippedAccounts();
+  EXPECT_TRUE(accounts.find(test::kLoginAccount)->demo);
+  auto ordinary = makeAccount("4711", "", "13579", {"24680"}, HashCost::Minimum);
+  ASSERT_TRUE(ordinary.ok() && accounts.add(ordinary.value()).ok());
+  ASSERT_TRUE(accounts.save(path).ok());
+  auto loaded = Accounts::load(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.status().message();
+  EXPECT_TRUE(loaded->find(test::kLoginAccount)->demo);
+  EXPECT_FALSE(loaded->find("4711")->demo);
+}
+
+// Whoever may change the accounts file may give himself an account.
+TEST(Accounts, AFileOrFolderOthersMayChangeIsRefused) {
+  test::TemporaryDirectory directory;
+  const auto folder = directory.path() / "konten";
+  std::filesystem::create_directory(folder);
+  const auto path = folder / "konten.txt";
+  ASSERT_TRUE(test::shippedAccounts().save(path).ok());
+  const struct {
+    const char* what;
+    std::filesystem::path target;
+    mode_t mode;
+    uid_t owner;  // 0: unchanged
+    const char* reason;  // empty: accepted
+  } cases[] = {
+      {"file writable by all", path, 0666, 0, "Schreibrecht (Rechte 0666)"},
+      {"file writable by the group", path, 0620, 0, "Schreibrecht (Rechte 0620)"},
+      {"folder writable by all", folder, 0777, 0, "Verzeichnis der Kontendatei"},
+      {"sticky folder like /tmp", folder, 01777, 0, ""},
+      {"read-only for all", path, 0444, 0, ""},
+      {"file of another user", path, 0600, 65534, "anderer Benutzer (Nummer 65534)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && geteuid() != 0) continue;  // only root can give a file away
+    const mode_t before = c.target == path ? 0600 : 0700;
+    ASSERT_EQ(chmod(c.target.c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(c.target.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    auto loaded = Accounts::load(path);
+    if (*c.reason == '\0') {
+      EXPECT_TRUE(loaded.ok()) << loaded.status().message();
+    } else {
+      EXPECT_EQ(loaded.status().code(), ErrorCode::AccountsFile);
+      EXPECT_NE(loaded.status().message().find(c.target.string()), std::string::npos) << loaded.status().message();
+      EXPECT_NE(loaded.status().message().find(c.reason), std::string::npos) << loaded.status().message();
+    }
+    ASSERT_EQ(chmod(c.target.c_str(), before), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(c.target.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+    }
+  }
+  const auto run = test::runDatexj({"account", "list", "--accounts", path.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(chmod(path.c_str(), 0646), 0);
+  const auto refused = test::runDatexj({"--stdio", "--accounts", path.string()}, {}, "*");
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_NE(refused.err.find("Schreibrecht (Rechte 0646)"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
 }
 
 }  // namespace

@@ -71,18 +71,72 @@ TEST(Ledger, MissingFileIsAnEmptyLedgerAndForeignFilesAreRefused) {
   EXPECT_EQ(Ledger::open(directory.path() / "kein" / "verzeichnis.sqlite").status().code(), ErrorCode::Ledger);
 }
 
-TEST(Ledger, ANewerFormatIsNotMisread) {
+TEST(Ledger, AnOlderFormatGainsTheAccessRecordsAndANewerOneIsNotMisread) {
   test::TemporaryDirectory directory;
   const auto path = directory.path() / "ledger.sqlite";
-  ASSERT_TRUE(Ledger::open(path).ok());
   sqlite3* db = nullptr;
+  // Format 1: the transfers only.
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE transfers (number INTEGER PRIMARY KEY, booked_at TEXT NOT NULL, session TEXT "
+                         "NOT NULL, debit_account TEXT NOT NULL, payee_name TEXT NOT NULL, bank_code TEXT NOT NULL, "
+                         "payee_account TEXT NOT NULL, amount_dm INTEGER NOT NULL, amount_pf INTEGER NOT NULL, "
+                         "purpose1 TEXT NOT NULL, purpose2 TEXT NOT NULL, confirmation TEXT NOT NULL, outcome TEXT "
+                         "NOT NULL); INSERT INTO transfers VALUES (1, 't', 's', '1', 'Alt', '50040000', '2', 3, 4, "
+                         "'p', '', 'PIN', 'ausgeführt'); PRAGMA user_version=1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    auto opened = Ledger::open(path);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    ASSERT_TRUE(opened.value()->lock("4711").ok());
+    EXPECT_TRUE(opened.value()->isLocked("4711").value());
+    auto entries = opened.value()->entries();
+    ASSERT_TRUE(entries.ok());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().payeeName, "Alt");
+  }
+
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=3", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   auto opened = Ledger::open(path);
   ASSERT_FALSE(opened.ok());
   EXPECT_NE(opened.status().message().find("neuer"), std::string::npos);
   EXPECT_FALSE(Ledger::readAll(path).ok());
+}
+
+// The records behind the lock: counts in a row, a lock that stays until it
+// is lifted, and a TAN that is spent together with its booking, once.
+TEST(Ledger, KeepsWrongEntriesLocksAndUsedTans) {
+  test::TemporaryDirectory directory;
+  auto opened = Ledger::open(directory.path() / "ledger.sqlite");
+  ASSERT_TRUE(opened.ok());
+  Ledger& ledger = *opened.value();
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 1);
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 2);
+  ASSERT_TRUE(ledger.clearWrongEntries("4711").ok());
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 1);
+  EXPECT_EQ(ledger.addWrongEntry("0815").value(), 1) << "counted per account";
+  EXPECT_FALSE(ledger.isLocked("4711").value());
+  ASSERT_TRUE(ledger.lock("4711").ok());
+  ASSERT_TRUE(ledger.clearWrongEntries("4711").ok());
+  EXPECT_TRUE(ledger.isLocked("4711").value()) << "only an unlock lifts a lock";
+  EXPECT_TRUE(ledger.unlock("4711").value());
+  EXPECT_FALSE(ledger.isLocked("4711").value());
+  EXPECT_FALSE(ledger.unlock("4711").value()) << "was not locked any more";
+  EXPECT_EQ(ledger.addWrongEntry("4711").value(), 1) << "the unlock forgot the count";
+
+  Booking booking = sample("Empfänger");
+  booking.debitAccount = "4711";
+  booking.usedTan = "$argon2id$tan-eins";
+  EXPECT_FALSE(ledger.tanUsed("4711", booking.usedTan).value());
+  ASSERT_TRUE(ledger.book(booking).ok());
+  EXPECT_TRUE(ledger.tanUsed("4711", booking.usedTan).value());
+  EXPECT_FALSE(ledger.tanUsed("0815", booking.usedTan).value());
+  EXPECT_FALSE(ledger.book(booking).ok()) << "a TAN spent by another session meanwhile";
+  EXPECT_EQ(ledger.entries()->size(), 1u) << "the refused booking left no row";
 }
 
 TEST(Ledger, ConcurrentBookingsLoseNothing) {
@@ -124,16 +178,39 @@ LedgerEntry tricky() {
   return e;
 }
 
-TEST(LedgerFormat, CsvQuotesWhatNeedsIt) {
+TEST(LedgerFormat, CsvQuotesWhatNeedsItAndEndsLinesWithCrLf) {
   const std::string csv = formatCsv({tricky()});
-  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
             "number,booked_at,session,debit_account,payee_name,bank_code,payee_account,amount_dm,amount_pf,purpose1,"
-            "purpose2,confirmation,outcome");
-  EXPECT_NE(csv.find(",\"Meier, \"\"Hans\"\" & Söhne\",50040000,507293,1000,5,a\\b\tc,\"zeile\nzwei\x01\",PIN,ausgeführt\n"),
+            "purpose2,confirmation,outcome\r\n");
+  EXPECT_NE(csv.find(",\"Meier, \"\"Hans\"\" & Söhne\",50040000,507293,1000,5,a\\b\tc,\"zeile\nzwei\x01\",PIN,ausgeführt\r\n"),
             std::string::npos)
       << csv;
+  EXPECT_TRUE(csv.ends_with("ausgeführt\r\n"));
 }
 
+// A spreadsheet would run these as formulas: a leading ' keeps them text.
+TEST(LedgerFormat, CsvNeutralisesWhatASpreadsheetWouldRun) {
+  const struct {
+    const char* purpose;
+    const char* field;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1+1", "'+1+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tTab", "'\tTab"},
+      {"\rCR", "\"'\rCR\""},
+      {"Miete 3-4", "Miete 3-4"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    LedgerEntry e = tricky();
+    e.purpose1 = c.purpose;
+    const std::string csv = formatCsv({e});
+    EXPECT_NE(csv.find(std::string(",") + c.field + ",\"zeile"), std::string::npos) << c.purpose << "\n" << csv;
+  }
+}
 TEST(LedgerFormat, JsonEscapesStringsAndKeepsNumbers) {
   const std::string json = formatJson({tricky()});
   EXPECT_NE(json.find("\"payee_name\": \"Meier, \\\"Hans\\\" & Söhne\""), std::string::npos) << json;
@@ -150,6 +227,11 @@ TEST(LedgerFormat, TableIsForPeople) {
   EXPECT_NE(table.find("Meier, \"Hans\" & Söhne"), std::string::npos);
   EXPECT_EQ(table.find('\x01'), std::string::npos) << "no control bytes reach the terminal";
   EXPECT_EQ(table.find('\t'), std::string::npos);
+  LedgerEntry c1 = tricky();
+  c1.payeeName = "Bank\u009b31mrot\u0085Ende";  // CSI and NEL as UTF-8
+  const std::string scrubbed = formatTable({c1});
+  EXPECT_NE(scrubbed.find("Bank?31mrot?Ende"), std::string::npos) << scrubbed;
+  EXPECT_EQ(scrubbed.find("\xc2\x9b"), std::string::npos);
   EXPECT_EQ(formatAmount(0, 1), "0,01 DM");
   EXPECT_EQ(formatAmount(9999999999, 99), "9.999.999.999,99 DM");
 }

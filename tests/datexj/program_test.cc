@@ -3,15 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "cp850/literal.h"
+#include "datexj/accounts.h"
 #include "datexj/ledger.h"
+#include "datexj/secret.h"
 #include "datexj/testing/key_client.h"
 #include "test_support.h"
 #include "tests/support/file_size_limit.h"
@@ -201,6 +209,117 @@ TEST_F(StdioFixture, AccountsAddedByTheUserTakeOverFromTheShippedFile) {
   EXPECT_EQ(booked[0].debitAccount, "4711");
 }
 
+// Keys as the line carries them: '*' the start key, '#' the send key.
+std::string upstream(std::string_view notation) {
+  std::string bytes;
+  for (const char c : notation) bytes += c == '*' ? '\x13' : c == '#' ? '\x1c' : c;
+  return bytes;
+}
+
+TEST_F(StdioFixture, AnOrdinaryAccountSpendsEachTanOnceAndIsLockedUntilUnlocked) {
+  const auto none = runDatexj({"account", "add", "4712"}, environment, "13579\n");
+  EXPECT_EQ(none.exitCode, 4);
+  EXPECT_NE(none.err.find("mindestens eine TAN"), std::string::npos) << none.err;
+  const auto added = runDatexj({"account", "add", "4711"}, environment, "13579\n24680 11223\n");
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+
+  const std::string transfer = "1#^N#^1#^00^Z#^#^#^#^";
+  {
+    auto client = dial();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->play("*38900#^363#^471113579^31#^" + transfer + "471124680#^").ok());
+    EXPECT_NE(client->play("#^" + transfer + "471124680#^").value().find("TAN bereits verbraucht"), std::string::npos);
+    ASSERT_TRUE(client->play("#^" + transfer + "471111223#^").ok());
+    EXPECT_NE(client->play("#^" + transfer + "471111223#^").value().find("Keine TAN mehr frei, bitte Bank anrufen"),
+              std::string::npos);
+    client->hangUp();
+  }
+  EXPECT_EQ(entries().size(), 2u);
+
+  // Three wrong PINs in a row: locked, and then not even the right PIN is taken.
+  const auto guessed = runDatexj({"--stdio", "--ledger", ledger}, environment,
+                                 upstream("*38900#363#471100000471100001471100002471113579"));
+  EXPECT_EQ(guessed.exitCode, 0) << guessed.err;
+  EXPECT_NE(guessed.out.find("Zugang gesperrt, bitte Bank anrufen"), std::string::npos);
+  EXPECT_EQ(guessed.out.find("Auftraggeber"), std::string::npos) << "never logged in";
+  for (const char* logged : {"Standardeingabe", "Konto 4711 gescheitert: PIN falsch", "Konto 4711 gesperrt",
+                             "gesperrtes Konto 4711"}) {
+    EXPECT_NE(guessed.err.find(logged), std::string::npos) << logged << " in " << guessed.err;
+  }
+  for (const char* secret : {"00000", "00001", "00002", "13579"}) {
+    EXPECT_EQ(guessed.err.find(secret), std::string::npos) << secret << " in " << guessed.err;
+  }
+
+  const auto unlocked = runDatexj({"account", "unlock", "4711", "--ledger", ledger}, environment);
+  EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err;
+  EXPECT_NE(unlocked.out.find("Konto 4711 entsperrt."), std::string::npos);
+  EXPECT_NE(unlocked.err.find("Konto 4711 entsperrt"), std::string::npos);
+  auto client = dial();
+  ASSERT_TRUE(client);
+  EXPECT_NE(client->play("*38900#^363#^471113579^").value().find("Auftraggeber: Konto 4711"), std::string::npos);
+  client->hangUp();
+}
+
+// A new ledger is private wherever it lies; one the service cannot write
+// keeps it from starting; a named ledger that is not there is no empty one.
+TEST_F(StdioFixture, TheLedgerIsPrivateWritableAndNamedRight) {
+  ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
+  {
+    auto client = dial();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(test::playConsoleProgram(*client).ok());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      struct stat info {};
+      ASSERT_EQ(stat((ledger + suffix).c_str(), &info), 0) << suffix;
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+    }
+    client->hangUp();
+  }
+
+  ASSERT_EQ(chmod(ledger.c_str(), 0444), 0);
+  const auto readOnly = runDatexj({"--stdio", "--ledger", ledger}, environment, "*", {.unprivileged = true});
+  EXPECT_EQ(readOnly.exitCode, 5);
+  EXPECT_NE(readOnly.err.find("nur lesbar"), std::string::npos) << readOnly.err;
+  EXPECT_EQ(readOnly.out, "");
+  ASSERT_EQ(chmod(ledger.c_str(), 0600), 0);
+  EXPECT_EQ(entries().size(), 1u);
+
+  const auto missing = runDatexj({"ledger", "--ledger", (directory.path() / "vertippt.sqlite").string()}, environment);
+  EXPECT_EQ(missing.exitCode, 5);
+  EXPECT_NE(missing.err.find("vertippt.sqlite gibt es nicht"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "vertippt.sqlite"));
+}
+
+// A PIN hash made with weaker limits is replaced at the owner's next good
+// login; the public demo account keeps its shipped hashes.
+TEST_F(StdioFixture, AnOldPinHashIsStrengthenedAtTheNextGoodLogin) {
+  const auto file = directory.path() / "konten.txt";
+  Accounts accounts = test::shippedAccounts();
+  auto old = makeAccount("4711", "", "13579", {"24680"}, HashCost::Minimum);
+  ASSERT_TRUE(old.ok() && accounts.add(old.value()).ok());
+  ASSERT_TRUE(accounts.save(file).ok());
+  const std::string demoPin = accounts.find(test::kLoginAccount)->pinHash;
+
+  const std::string logins = upstream("*38900#363#471113579*38900#363#999999960817");
+  const auto first = runDatexj({"--stdio", "--accounts", file.string(), "--ledger", ledger}, environment, logins);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  auto after = Accounts::load(file);
+  ASSERT_TRUE(after.ok()) << after.status().message();
+  const Account* rehashed = after->find("4711");
+  EXPECT_NE(rehashed->pinHash, old->pinHash);
+  EXPECT_FALSE(needsRehash(rehashed->pinHash));
+  EXPECT_TRUE(pinMatches(*rehashed, "13579"));
+  EXPECT_EQ(rehashed->tanHashes, old->tanHashes) << "a TAN is named by its hash in the ledger";
+  EXPECT_EQ(after->find(test::kLoginAccount)->pinHash, demoPin);
+  EXPECT_TRUE(after->find(test::kLoginAccount)->demo);
+
+  const std::string written = rehashed->pinHash;
+  const auto second = runDatexj({"--stdio", "--accounts", file.string(), "--ledger", ledger}, environment, logins);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(Accounts::load(file)->find("4711")->pinHash, written) << "a strong hash stays";
+}
+
 TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
   test::TemporaryDirectory directory;
   const struct {
@@ -214,6 +333,9 @@ TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
       {{"--stdio", "--accounts", "/nonexistent/konten.txt"}, 3, "Kontendatei"},
       {{"--stdio", "--ledger", "/nonexistent/dir/ledger.sqlite"}, 5, "Hauptbuch"},
       {{"account", "add", "12x"}, 4, "Ziffern"},
+      {{"--stdio", "--idle", "5"}, 2, "nur für --listen"},
+      {{"--listen", "0", "--max-per-address", "0"}, 2, "von 1 bis 100000"},
+      {{"account", "unlock"}, 2, "braucht eine Kontonummer"},
   };
   for (const auto& c : cases) {
     const auto run = runDatexj(c.arguments, {"XDG_DATA_HOME=" + directory.path().string()}, "11111\n");
@@ -226,8 +348,65 @@ TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
   EXPECT_NE(help.out.find("Rückgabewerte"), std::string::npos);
 }
 
+// A report or a page that cannot be written is a failure, not a silent success.
+TEST_F(StdioFixture, OutputThatCannotBeWrittenFails) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--help"}, "Die Ausgabe ließ sich nicht schreiben."},
+      {{"account", "list"}, "Die Ausgabe ließ sich nicht schreiben."},
+      {{"ledger"}, "Die Ausgabe ließ sich nicht schreiben."},
+      {{"--stdio", "--ledger", ledger}, "Leitung: Schreiben gescheitert"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runDatexj(c.arguments, environment, "*", {.fullOutput = true});
+    EXPECT_EQ(run.exitCode, 7) << c.arguments[0];
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+// An interrupted PIN prompt leaves the terminal as it found it.
+TEST(Program, AccountAddGivesTheEchoBackWhenInterruptedAtThePinPrompt) {
+  test::TemporaryDirectory directory;
+  int terminal = -1;
+  const std::string program = testing::datexjProgram().string();
+  const std::string data = "XDG_DATA_HOME=" + directory.path().string();
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    putenv(const_cast<char*>(data.c_str()));
+    execl(program.c_str(), "datexj", "account", "add", "4711", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shown.find("PIN (5 Ziffern)") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 200) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_NE(shown.find("PIN (5 Ziffern)"), std::string::npos) << shown;
+  termios during{};
+  ASSERT_EQ(tcgetattr(terminal, &during), 0);
+  EXPECT_EQ(during.c_lflag & ECHO, 0u) << "the PIN is typed without echo";
+
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_NE(after.c_lflag & ECHO, 0u) << "the echo is on again";
+  close(terminal);
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "kvtdemo" / "datexj-accounts.txt"));
+}
+
 TEST(Program, ListeningServiceStopsCleanlyOnSignals) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::TemporaryDirectory directory;
     const auto ledger = directory.path() / "ledger.sqlite";

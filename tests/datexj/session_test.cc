@@ -169,7 +169,8 @@ TEST(BankDialogue, EveryKeyIsAnsweredByExactlyOneDctAtTheEnd) {
     for (const auto& kind : kinds) {
       SCOPED_TRACE(std::string(kind.name) + " after \"" + place + "\"");
       RecordingBookkeeper bookkeeper;
-      Session session(shippedAccounts(), bookkeeper, "s");
+      MemoryGuard guard;
+      Session session(shippedAccounts(), bookkeeper, guard, "s");
       Line line(session);
       line.open();
       std::string keys;
@@ -271,6 +272,7 @@ TEST(BankDialogue, AFailedBookingIsRefusedAndNothingIsShownAsExecuted) {
   EXPECT_EQ(client.session().currentPage(), PageId::Refusal);
   EXPECT_TRUE(shows(page.value(), "Buchung gescheitert, bitte später."_cp850));
   EXPECT_FALSE(shows(page.value(), "ausgeführt"_cp850));
+  EXPECT_NE(client.notes().find("Buchung gescheitert: Platte voll"), std::string::npos) << "the log says why";
 }
 
 TEST(BankDialogue, KeysAFieldCannotHoldAreRefusedInRow24WithoutEcho) {
@@ -393,7 +395,7 @@ TEST(BankDialogue, ACutLineBooksNothingHalfWay) {
   std::size_t booked = 0;
   for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
     {
-      Session session(shippedAccounts(), *ledger.value(), "cut-" + std::to_string(cut));
+      Session session(shippedAccounts(), *ledger.value(), *ledger.value(), "cut-" + std::to_string(cut));
       Line line(session);
       line.open();
       line.receive(std::string_view(bytes).substr(0, cut));
@@ -444,8 +446,8 @@ TEST(BankDialogue, BankPagesStayWithinOneAndAHalfKilobytes) {
 
 TEST(BankDialogue, TheLoginFieldCompletesOnAnyKnownAccount) {
   Accounts accounts;
-  auto first = makeAccount("12345", "Erster", "11111", {});
-  auto second = makeAccount("678", "Zweiter", "22222", {"33333"});
+  auto first = makeAccount("12345", "Erster", "11111", {}, HashCost::Minimum);
+  auto second = makeAccount("678", "Zweiter", "22222", {"33333"}, HashCost::Minimum);
   ASSERT_TRUE(first.ok() && second.ok());
   ASSERT_TRUE(accounts.add(first.value()).ok());
   ASSERT_TRUE(accounts.add(second.value()).ok());
@@ -460,6 +462,134 @@ TEST(BankDialogue, TheLoginFieldCompletesOnAnyKnownAccount) {
   ASSERT_TRUE(client.play("#^1#^N#^1#^00^Z#^#^#^#^67811111#^").ok());
   EXPECT_EQ(client.session().currentPage(), PageId::Refusal);
   EXPECT_EQ(bookkeeper.bookings.size(), 1u);
+}
+
+}  // namespace
+}  // namespace datexj
+
+namespace datexj {
+namespace {
+
+// The public demo account and an ordinary one that can be locked.
+const Accounts& demoAndOrdinary() {
+  static const Accounts accounts = [] {
+    Accounts made = test::shippedAccounts();
+    auto ordinary = makeAccount("4711", "Kunde", "13579", {"24680"}, HashCost::Minimum);
+    if (!ordinary.ok() || !made.add(std::move(ordinary).value()).ok()) std::abort();
+    return made;
+  }();
+  return accounts;
+}
+
+constexpr auto kLockedText = cp850::view<"Zugang gesperrt, bitte Bank anrufen">();
+
+// Keys in the notation of key_client.h, '^' left out, as the line gets them.
+std::string upstream(std::string_view notation) {
+  std::string bytes;
+  for (const char c : notation) {
+    if (c == '*') bytes += static_cast<char>(cept::code::INI);
+    else if (c == '#') bytes += static_cast<char>(cept::code::TER);
+    else if (c != '^') bytes += c;
+  }
+  return bytes;
+}
+
+// A wrong entry is a wrong PIN or TAN or an unknown login account: it is
+// the answer the line holds back. Field refusals and refused transfers are not.
+TEST(Guessing, OnlyWrongSecretsAndUnknownAccountsAreWrongEntries) {
+  const std::string login = "*38900#363#9999999" + std::string(kLoginPin) + "31#";
+  const std::string form = "507293#Hans#1#00Z##" "#" "#";
+  const struct {
+    const char* what;
+    std::string keys;
+    bool wrongEntry;
+  } cases[] = {
+      {"wrong PIN", "*38900#363#999999960818", true},
+      {"unknown account", "*38900#363#123#", true},
+      {"letter in the PIN field", "*38900#363#9999999608x", false},
+      {"wrong TAN", login + form + "50729300000#", true},
+      {"confirmation without account", login + form + "30472#", true},
+      {"transfer without name", login + "507293##1#00Z###" "#" "50729330472#", false},
+      {"good TAN", login + form + "50729330472#", false},
+      {"good PIN", "*38900#363#9999999" + std::string(kLoginPin), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingBookkeeper bookkeeper;
+    MemoryGuard guard;
+    Session session(shippedAccounts(), bookkeeper, guard, "s");
+    Line line(session);
+    line.open();
+    std::vector<Line::Reply> replies;
+    line.receive(upstream(c.keys), [&](const Line::Reply& reply) {
+      replies.push_back(reply);
+      return true;
+    });
+    ASSERT_FALSE(replies.empty());
+    const auto wrong = std::count_if(replies.begin(), replies.end(), [](const Line::Reply& r) { return r.wrongEntry; });
+    EXPECT_EQ(replies.back().wrongEntry, c.wrongEntry);
+    EXPECT_EQ(wrong, c.wrongEntry ? 1 : 0) << "no other key of the path is held back";
+    if (c.wrongEntry) {
+      EXPECT_FALSE(replies.back().note.empty());
+      EXPECT_EQ(replies.back().note.find(kLoginPin), std::string::npos);
+      EXPECT_EQ(replies.back().note.find("60818"), std::string::npos);
+    }
+  }
+}
+
+TEST(Guessing, ThreeWrongInARowLockAnOrdinaryAccountUntilItIsUnlocked) {
+  RecordingBookkeeper bookkeeper;
+  MemoryGuard guard;
+  auto call = [&] {
+    auto client = std::make_unique<testing::InProcessClient>(demoAndOrdinary(), bookkeeper, guard);
+    EXPECT_TRUE(client->connect().ok());
+    EXPECT_TRUE(client->play("*38900#^363#^").ok());
+    return client;
+  };
+  // Two wrong, then the right PIN: the count starts again.
+  auto first = call();
+  ASSERT_TRUE(first->play("471100000^471100001^").ok());
+  ASSERT_TRUE(first->play("471113579^").ok());
+  EXPECT_EQ(first->session().currentPage(), PageId::AccountMenu);
+
+  // Two wrong TANs in this call and a wrong PIN in the next lock it.
+  const std::string transfer = "1#^N#^1#^00^Z#^#^#^#^";
+  ASSERT_TRUE(first->play("31#^" + transfer + "471100000#^#^" + transfer + "471100001#^").ok());
+  EXPECT_FALSE(guard.isLocked("4711").value());
+  auto second = call();
+  EXPECT_TRUE(shows(second->play("471100002^").value(), kLockedText));
+  EXPECT_TRUE(guard.isLocked("4711").value());
+  EXPECT_TRUE(shows(second->play("471113579^").value(), kLockedText)) << "not even the right PIN is taken now";
+  EXPECT_EQ(second->session().currentPage(), PageId::Login);
+  EXPECT_TRUE(shows(first->play("#^" + transfer + "471124680#^").value(), kLockedText))
+      << "nor the right TAN in a call that logged in before";
+  EXPECT_TRUE(bookkeeper.bookings.empty());
+
+  ASSERT_TRUE(guard.unlock("4711"));
+  auto third = call();
+  ASSERT_TRUE(third->play("471113579^").ok());
+  EXPECT_EQ(third->session().currentPage(), PageId::AccountMenu);
+}
+
+TEST(Guessing, TheDemoAccountIsNeverLockedAndFiveWrongEntriesEndTheCall) {
+  RecordingBookkeeper bookkeeper;
+  MemoryGuard guard;
+  testing::InProcessClient client(demoAndOrdinary(), bookkeeper, guard);
+  ASSERT_TRUE(client.connect().ok());
+  ASSERT_TRUE(client.play("*38900#^363#^").ok());
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(shows(client.play("999999900000^").value(), "Kontonummer oder PIN falsch"));
+    EXPECT_FALSE(client.hungUp());
+  }
+  EXPECT_FALSE(guard.isLocked(kLoginAccount).value());
+  EXPECT_TRUE(shows(client.play("999999900000^").value(), "Zu viele Fehleingaben, Verbindung endet"));
+  EXPECT_TRUE(client.hungUp());
+  EXPECT_FALSE(client.play("999999960817^").ok()) << "nothing more is taken on this call";
+
+  testing::InProcessClient next(demoAndOrdinary(), bookkeeper, guard);
+  ASSERT_TRUE(next.connect().ok());
+  ASSERT_TRUE(next.play("*38900#^363#^" + std::string(kLoginAccount) + kLoginPin + "^").ok());
+  EXPECT_EQ(next.session().currentPage(), PageId::AccountMenu);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -24,14 +25,18 @@ struct RunningServer {
   std::unique_ptr<TcpServer> server;
   std::thread thread;
 
-  explicit RunningServer(std::size_t maxSessions = 1000) {
+  explicit RunningServer(std::size_t maxSessions = 1000, std::size_t maxPerAddress = 16,
+                         std::chrono::milliseconds idle = std::chrono::minutes(10)) {
     auto opened = Ledger::open(directory.path() / "ledger.sqlite");
     EXPECT_TRUE(opened.ok());
     ledger = std::move(opened).value();
     ServerConfig config;
     config.accounts = &test::shippedAccounts();
     config.bookkeeper = ledger.get();
+    config.guard = ledger.get();
     config.maxSessions = maxSessions;
+    config.maxPerAddress = maxPerAddress;
+    config.idle = idle;
     auto listening = TcpServer::listen(parseEndpoint("127.0.0.1:0").value(), std::move(config));
     EXPECT_TRUE(listening.ok()) << listening.status().message();
     server = std::move(listening).value();
@@ -41,8 +46,8 @@ struct RunningServer {
     server->stop();
     thread.join();
   }
-  std::unique_ptr<testing::TcpClient> dial() {
-    auto client = testing::TcpClient::open("127.0.0.1", server->port());
+  std::unique_ptr<testing::TcpClient> dial(const std::string& from = "127.0.0.1") {
+    auto client = testing::TcpClient::open("127.0.0.1", server->port(), from);
     EXPECT_TRUE(client.ok()) << client.status().message();
     return client.ok() ? std::move(client).value() : nullptr;
   }
@@ -59,7 +64,7 @@ TEST(TcpService, ConcurrentSessionsBookingInParallelLoseNothing) {
   std::vector<std::thread> callers;
   for (int i = 0; i < kSessions; ++i) {
     callers.emplace_back([&, i] {
-      auto client = running.dial();
+      auto client = running.dial("127.0.0." + std::to_string(2 + i % 4));
       ASSERT_TRUE(client);
       ASSERT_TRUE(client->connect().ok());
       const Status played = i % 2 ? test::playWindowProgram(*client, transfers) : test::playConsoleProgram(*client);
@@ -101,6 +106,55 @@ TEST(TcpService, ACallerBeyondTheLimitGetsABusyPageAndOthersGoOn) {
   auto entries = running.ledger->entries();
   ASSERT_TRUE(entries.ok());
   EXPECT_EQ(entries->size(), 1u);
+}
+
+// One address cannot take every line: beyond its share its callers get the
+// busy page, while a caller from another address is served.
+TEST(TcpService, OneAddressHoldsABoundedNumberOfSessions) {
+  RunningServer running(1000, 3);
+  std::vector<std::unique_ptr<testing::TcpClient>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(running.dial());
+    ASSERT_TRUE(idle.back() && idle.back()->connect().ok());
+  }
+  auto fourth = running.dial();
+  ASSERT_TRUE(fourth);
+  auto busy = fourth->connect();
+  ASSERT_TRUE(busy.ok());
+  EXPECT_NE(busy.value().find("ausgelastet"), std::string::npos);
+
+  auto other = running.dial("127.0.0.2");
+  ASSERT_TRUE(other && other->connect().ok());
+  EXPECT_TRUE(test::playConsoleProgram(*other).ok()) << "another address is served";
+
+  // A place given back is free again for the same address.
+  idle.front()->hangUp();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string welcome;
+  while (welcome.empty() || welcome.find("ausgelastet") != std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the freed place was not given again";
+    auto again = running.dial();
+    ASSERT_TRUE(again);
+    auto page = again->connect();
+    ASSERT_TRUE(page.ok());
+    welcome = page.value();
+    if (welcome.find("ausgelastet") == std::string::npos) {
+      EXPECT_TRUE(test::playConsoleProgram(*again).ok());
+    }
+  }
+}
+
+TEST(TcpService, ACallerThatSendsNothingIsHungUp) {
+  RunningServer running(1000, 16, std::chrono::milliseconds(200));
+  auto silent = running.dial();
+  ASSERT_TRUE(silent && silent->connect().ok());
+  auto typing = running.dial();
+  ASSERT_TRUE(typing && typing->connect().ok());
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(typing->play("#^").ok()) << "a caller who types is kept";
+  }
+  EXPECT_FALSE(silent->play("#^").ok()) << "the silent one was hung up";
 }
 
 TEST(TcpService, EndpointsDefaultToLoopback) {

@@ -42,13 +42,18 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 pid_t spawnDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int in,
-                  int out, int err) {
+                  int out, int err, bool unprivileged = false) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-  std::vector<std::string> args = {testing::datexjProgram().string()};
+  std::vector<std::string> args;
+  if (unprivileged && geteuid() == 0) {
+    // Root may write any file: the run takes the rights of "nobody".
+    args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  args.push_back(testing::datexjProgram().string());
   args.insert(args.end(), arguments.begin(), arguments.end());
   auto env = mergedEnvironment(environment);
   auto argv = pointers(args);
@@ -174,11 +179,13 @@ std::size_t countDcts(std::string_view bytes) {
 namespace datexj::test {
 
 ProgramRun runDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                     const std::string& input) {
+                     const std::string& input, RunOptions options) {
   ProgramRun run;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-  const pid_t pid = spawnDatexj(arguments, environment, in[0], out[1], err[1]);
+  const int full = options.fullOutput ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+  const pid_t pid = spawnDatexj(arguments, environment, in[0], full >= 0 ? full : out[1], err[1], options.unprivileged);
+  if (full >= 0) close(full);
   close(in[0]);
   close(out[1]);
   close(err[1]);

@@ -80,13 +80,17 @@ std::size_t countDcts(std::string_view bytes);
 
 // Runs datexj with the arguments to its end; input goes to its standard
 // input. environment entries ("NAME=value") override this process's.
+struct RunOptions {
+  bool unprivileged = false;  // as root, run as "nobody", so that file modes hold for the program
+  bool fullOutput = false;    // standard output is /dev/full
+};
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 ProgramRun runDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
-                     const std::string& input = "");
+                     const std::string& input = "", RunOptions options = {});
 
 // `datexj --listen 127.0.0.1:0` as a child process.
 class ListeningService {

@@ -14,6 +14,7 @@
 
 #include "cp850/literal.h"
 #include "decoder/key_sequence.h"
+#include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
 #include "stack_fixture.h"
@@ -128,6 +129,45 @@ TEST_F(StackTest, ThreeThreadsShareOneConnectionAndAHangUpEndsAPendingWait) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// A process forked after KvtOpen shares the decoder's socket: in the copy
+// every call is "not opened" at once, and nothing it does, not even closing,
+// reaches the parent's line.
+TEST_F(StackTest, AForkedCopyFindsTheDecoderNotOpenedAndLeavesTheParentsLineAlone) {
+  openAndConnect(1);
+  decoder::sendKeySequence("*38900#^");
+  const pid_t copy = ::fork();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    const KvtCode notOpened = toCode(ReturnCode::NotOpened);
+    char page[1024];
+    unsigned int needed = 0;
+    const KvtCode codes[] = {KvtWriteText("1"),          KvtWaitDCT(1),
+                             KvtReadText(0, 0, 39, 23, page, sizeof page),
+                             KvtReadPageAnsi(page, sizeof page, &needed),
+                             KvtSavePagePicture("copy.png"), KvtConnect(1),
+                             KvtConnectHost("tcp:127.0.0.1:1"), KvtDisconnect(),
+                             KvtTerminate(),             KvtClose(),
+                             KvtTerminateDLL(),          KvtInitializeDLL(),
+                             KvtOpen("E:\\KAVREL\\KAVREL.EXE", "copy", 0)};
+    int wrong = 0;
+    for (const KvtCode code : codes) wrong += code != notOpened ? 1 : 0;
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "calls in the copy that were not \"not opened\"";
+
+  decoder::sendKeySequence("363#^");
+  EXPECT_NE(screenText().find("Konto"), std::string::npos) << "the parent's line goes on";
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_EQ(KvtTerminate(), 0);
+  EXPECT_EQ(KvtTerminate(), toCode(ReturnCode::NotOpened)) << "the decoder program has ended";
+  EXPECT_EQ(KvtWriteText("1"), toCode(ReturnCode::NotOpened));
+  EXPECT_EQ(KvtClose(), 0);
+  EXPECT_EQ(KvtTerminateDLL(), 0);
+}
+
 TEST_F(StackTest, FaultsGiveClearCodesAndTexts) {
   ASSERT_EQ(KvtOpen("E:\\KAVREL\\KAVREL.EXE", "t", 0), toCode(ReturnCode::NotInitialized));
   ASSERT_EQ(KvtInitializeDLL(), 0);
@@ -187,6 +227,23 @@ bool processEnded(pid_t pid) {
   std::string line;
   if (!std::getline(stat, line)) return true;
   return line.substr(line.rfind(')') + 2, 1) == "Z";
+}
+
+// A line command may start processes of its own; hanging up ends them with
+// it, instead of leaving them to run on with parent 1.
+TEST_F(StackTest, HangingUpEndsEverythingTheLineCommandStarted) {
+  const std::string pidFile = (scratch_ / "sleeper.pid").string();
+  setDialEntry(2, "exec:/bin/sh -c \"sleep 300 & echo $! > '" + pidFile + "'; exec " + KVT_SCRIPTED_HOST +
+                      " dct\";sync=dct");
+  openAndConnect(2);
+  pid_t sleeper = 0;
+  std::ifstream(pidFile) >> sleeper;
+  ASSERT_GT(sleeper, 0);
+  EXPECT_FALSE(processEnded(sleeper));
+  EXPECT_NE(::getpgid(sleeper), ::getpgid(descendants().front())) << "the command has a process group of its own";
+  EXPECT_EQ(KvtDisconnect(), 0);
+  EXPECT_TRUE(processEnded(sleeper)) << "the command's own child was left running";
+  EXPECT_EQ(KvtClose(), 0);
 }
 
 // The decoder program killed while a wait is pending on a silent line: the

@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +125,20 @@ TEST_F(Pictures, PngFilesAreWrittenWholeOrNotAtAll) {
   EXPECT_EQ(render::savePng(image, "").code(), render::Status::Code::BadArgument);
   EXPECT_EQ(render::savePng(Image(), file).code(), render::Status::Code::BadArgument);
   EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(480, 240)) << "the earlier file is kept";
+
+  // A pipe or device under the name is not replaced by a file (for root,
+  // /dev/null could be); nor is the one a link leads to.
+  const fs::path pipe = scratch_ / "pipe.png";
+  const fs::path link = scratch_ / "link.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(pipe, link);
+  for (const fs::path& target : {pipe, link}) {
+    const render::Status refused = render::savePng(image, target);
+    EXPECT_EQ(refused.code(), render::Status::Code::BadArgument) << target;
+    EXPECT_NE(refused.message().find("keine gewöhnliche Datei"), std::string::npos) << refused.message();
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
 }
 
 struct ProgramRun {
@@ -179,12 +195,15 @@ TEST_F(Pictures, CeptviewPictureErrorsHaveTheirExitCodes) {
       {{"--png", "a.png", "--scale", "9", fixture}, 2, "1 bis 8"},
       {{"--png", (scratch_ / "x.png").string(), (scratch_ / "absent.cept").string()}, 1, "absent.cept"},
       {{"--png", (scratch_ / "no" / "x.png").string(), fixture}, 3, "Bild nicht gespeichert"},
+      {{"--png", (scratch_ / "pipe.png").string(), fixture}, 3, "keine gewöhnliche Datei"},
   };
+  ASSERT_EQ(::mkfifo((scratch_ / "pipe.png").c_str(), 0600), 0);
   for (const Case& c : cases) {
     const ProgramRun run = ceptview(c.arguments, err);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+  EXPECT_TRUE(fs::is_fifo(scratch_ / "pipe.png"));
 }
 
 }  // namespace

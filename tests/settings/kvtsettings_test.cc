@@ -47,6 +47,7 @@ struct Invocation {
   std::vector<std::string> environment;  // NAME=VALUE, replacing the test's own
   bool unprivileged = false;             // run as nobody when the test runs as root
   bool onTerminal = false;               // stdin/stdout/stderr on a pseudo terminal
+  bool outputToFullDisk = false;         // stdout is /dev/full
   std::vector<std::string> typedAfterPrompts;  // onTerminal: one line per "PIN" prompt
 };
 
@@ -125,6 +126,10 @@ Result runPiped(const Invocation& call) {
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
+    if (call.outputToFullDisk) {
+      const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(125);
+    }
     becomeChild(call, image);
   }
   ::close(in[0]);
@@ -236,6 +241,17 @@ constexpr const char* kShippedListing =
     "bank.refusalReasonRow=5\n"
     "dial.1=builtin\n"
     "profile.QMTBTX.QMTBASEDIR=E:\\KAVREL\\\n";
+
+// A report that cannot be written is a failure, not a silent success.
+TEST_F(KvtsettingsTest, OutputThatCannotBeWrittenFails) {
+  for (const char* command : {"show", "--help"}) {
+    Invocation call = invocation({command});
+    call.outputToFullDisk = true;
+    const Result result = run(call);
+    EXPECT_EQ(result.exitCode, 2) << command;
+    EXPECT_NE(result.err.find("Die Ausgabe ließ sich nicht schreiben."), std::string::npos) << result.err;
+  }
+}
 
 TEST_F(KvtsettingsTest, FirstShowSeedsTheStoreAndMasksThePins) {
   const Result result = kvtsettings({"show"});

@@ -355,6 +355,8 @@ TEST_F(StoreTest, BrokenStoresAreReportedNeverReplaced) {
   };
   const Case cases[] = {
       {"unparseable line", good + "this is no ini line\n", Status::Code::CorruptStore, {}},
+      {"empty", "", Status::Code::CorruptStore, {}},
+      {"cut short after a line", good.substr(0, good.find("confirm")), Status::Code::CorruptStore, {}},
       {"unknown entry", good + "[bank]\nloginAcount=1\n", Status::Code::CorruptStore, {}},
       {"invalid value", replaced("loginAccount=9999999", "loginAccount=99x"), Status::Code::CorruptStore, {}},
       {"PIN in clear", replaced(loginLine, "loginPin=60817"), Status::Code::CorruptStore, {}},
@@ -384,6 +386,55 @@ TEST_F(StoreTest, BrokenStoresAreReportedNeverReplaced) {
       EXPECT_EQ(readFile(paths_.settingsFile), c.text) << c.what;
     }
   }
+}
+
+// Whoever may change settings.ini may make its dial entries run any
+// command: a file or folder that others may write or that belongs to
+// another user is refused, and stays as it is.
+TEST_F(StoreTest, FilesOthersMayChangeAreRefused) {
+  open();
+  const std::string good = readFile(paths_.settingsFile);
+  struct Case {
+    const char* what;
+    fs::path path;
+    mode_t mode;
+    uid_t owner;  // 0: unchanged
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"file writable by all", paths_.settingsFile, 0666, 0, "Schreibrecht (Rechte 0666)"},
+      {"file writable by the group", paths_.settingsFile, 0620, 0, "Schreibrecht (Rechte 0620)"},
+      {"folder writable by all", paths_.directory, 0777, 0, "Schreibrecht (Rechte 0777)"},
+      {"folder writable by the group", paths_.directory, 0770, 0, "Schreibrecht (Rechte 0770)"},
+      {"file of another user", paths_.settingsFile, 0600, 65534, "anderer Benutzer (Nummer 65534)"},
+      {"folder of another user", paths_.directory, 0700, 65534, "anderer Benutzer (Nummer 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && ::geteuid() != 0) continue;  // only root can give a file away
+    const struct stat before = [&] {
+      struct stat info {};
+      ::stat(c.path.c_str(), &info);
+      return info;
+    }();
+    ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(::chown(c.path.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    const Status status = openStatus();
+    EXPECT_EQ(status.code(), Status::Code::UnsafeFile);
+    EXPECT_NE(status.message().find(c.path.native()), std::string::npos) << status.message();
+    EXPECT_NE(status.message().find(c.reason), std::string::npos) << status.message();
+    EXPECT_EQ(readFile(paths_.settingsFile), good);
+    ASSERT_EQ(::chmod(c.path.c_str(), before.st_mode & 07777), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(::chown(c.path.c_str(), before.st_uid, static_cast<gid_t>(-1)), 0);
+    }
+  }
+  EXPECT_TRUE(openStatus().ok()) << "readable again once mended";
+  // Read-only to everyone but writable by nobody else is fine (as installed files are).
+  ASSERT_EQ(::chmod(paths_.settingsFile.c_str(), 0444), 0);
+  EXPECT_TRUE(openStatus().ok());
 }
 
 TEST_F(StoreTest, KeyFileProblemsAreReportedNeverReplaced) {

@@ -17,6 +17,7 @@
 #include "os2/testing.h"
 #include "tests/transfer/main_window.h"
 #include "transfer/app_state.h"
+#include "transfer/data_file.h"
 #include "transfer/online/workers.h"
 #include "transfer/res/ids.h"
 
@@ -42,7 +43,7 @@ const Question kDeleteLast{"möchten Sie die letzten Eingabedaten löschen ?"_cp
 
 const char* const kOneTransfer = "Hans Meierhof, 50040000, 507293, 100, 25, Rnr.: 123/95, vom : 12.01.95\r\n";
 
-enum class Argument { Zero, Client };
+enum class Argument { Zero, One, Client };
 struct Start {
   PFNTHREAD worker;
   Argument argument;
@@ -105,7 +106,10 @@ TEST_P(CommandTable, AnswersAsTheMenuDefines) {
   if (c.start) {
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].function, c.start->worker);
-    EXPECT_EQ(starts[0].argument, c.start->argument == Argument::Client ? appState.hwndClient : 0u);
+    const ULONG argument = c.start->argument == Argument::Client ? appState.hwndClient
+                           : c.start->argument == Argument::One  ? 1u
+                                                                 : 0u;
+    EXPECT_EQ(starts[0].argument, argument);
     EXPECT_EQ(starts[0].requestedStack, 4096u);
   } else {
     EXPECT_TRUE(starts.empty());
@@ -114,12 +118,13 @@ TEST_P(CommandTable, AnswersAsTheMenuDefines) {
 
 std::vector<CommandCase> commandCases() {
   std::vector<CommandCase> cases = {
+      // The file is read by a worker, which posts what it found (see DataFile).
       {.name = "LoadEmptyAsksNothingAndAppends", .command = ids::kCmdLoad, .file = kOneTransfer,
-       .transfersAfter = 1},
+       .start = Start{loadWorker, Argument::Zero}},
       {.name = "LoadAsksYesAppends", .command = ids::kCmdLoad, .transfers = 2, .file = kOneTransfer,
-       .answer = MBID_YES, .question = kAppend, .transfersAfter = 3},
+       .answer = MBID_YES, .question = kAppend, .transfersAfter = 2, .start = Start{loadWorker, Argument::Zero}},
       {.name = "LoadAsksNoReplaces", .command = ids::kCmdLoad, .transfers = 2, .file = kOneTransfer,
-       .answer = MBID_NO, .question = kAppend, .transfersAfter = 1},
+       .answer = MBID_NO, .question = kAppend, .transfersAfter = 2, .start = Start{loadWorker, Argument::One}},
       {.name = "SaveEmptyBeeps", .command = ids::kCmdSave, .beeps = true},
       {.name = "SaveWrites", .command = ids::kCmdSave, .transfers = 2, .transfersAfter = 2},
       {.name = "EntryNeverBeeps", .command = ids::kCmdEntry},

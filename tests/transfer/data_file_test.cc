@@ -23,6 +23,7 @@
 #include "tests/transfer/main_window.h"
 #include "transfer/app_state.h"
 #include "transfer/data_file.h"
+#include "transfer/data_file_contents.h"
 #include "transfer/res/ids.h"
 #include "transfer/transfer_list.h"
 #include "transfer/workspace.h"
@@ -235,6 +236,47 @@ TEST_F(DataFile, AReadErrorKeepsTheLinesBeforeItAndSaysSo) {
   queueDataFile(kHansLine + kHansLine + "Erika, 50040000, 9, 8", true);
   EXPECT_EQ(queued(transferLines()), (std::vector<Fields>{kHans, kHans}));
   EXPECT_EQ(boxTexts(), (std::vector<std::string>{refusedBox("3"), kLoadError}));
+}
+
+// A hostile file does not freeze the window: the message names the first
+// 20 refused lines, and a file of more transfers than any queue holds is
+// refused before anything changes, also when it was to replace the queue.
+TEST_F(DataFile, HugeFilesAreReportedShortOrRefusedWhole) {
+  std::string refused = kHansLine;
+  for (int i = 0; i < 1000; ++i) refused += "kaputt\r\n";
+  queueDataFile(refused, false);
+  EXPECT_EQ(queued(transferLines()), std::vector<Fields>{kHans});
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{refusedBox(
+                            "2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 ... und 980 weitere")});
+
+  const auto before = transferLines();
+  std::string many;
+  for (std::size_t i = 0; i <= kMostTransfers; ++i) many += "Hans, 50040000, 1, 2, 3, x, y\n";
+  writeFile(many);
+  loadTransfers(1);
+  EXPECT_EQ(transferLines(), before);
+  ASSERT_EQ(boxTexts().size(), 2u);
+  EXPECT_EQ(boxTexts().back(),
+            std::string("Daten laden: ") + "Die Datei enthält mehr als 100000 Überweisungen und wird nicht geladen"_cp850);
+
+  // Exactly the most is still a data file.
+  EXPECT_TRUE(readDataFileContents(many, false).tooManyTransfers);
+  many.resize(many.size() - std::string("Hans, 50040000, 1, 2, 3, x, y\n").size());
+  const DataFileContents most = readDataFileContents(many, false);
+  EXPECT_FALSE(most.tooManyTransfers);
+  EXPECT_EQ(most.transfers.size(), kMostTransfers);
+}
+
+// The load command reads and splits the file on a worker thread; the window
+// queues what it posts, replacing the queue only then.
+TEST_F(DataFile, TheLoadCommandReadsTheFileOffTheWindowThread) {
+  queueTransfers(2);
+  writeFile(kHansLine + "kaputt\r\n");
+  os2::testing::scriptMessageBoxAnswers({MBID_NO});  // replace
+  command(res::kCmdLoad);
+  waitForWorkers();
+  EXPECT_EQ(queued(transferLines()), std::vector<Fields>{kHans});
+  EXPECT_EQ(boxTexts().back(), refusedBox("2"));
 }
 
 TEST_F(DataFile, ATransferWithACommaOrLineEndIsNotSaved) {

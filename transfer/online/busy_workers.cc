@@ -7,7 +7,10 @@ namespace uebpm {
 
 BusyWorkers busyWorkers;
 
-bool anyWorkerBusy() { return busyWorkers.dial != 0 || busyWorkers.send != 0 || busyWorkers.hangUp != 0; }
+// A file being read will be queued: no send run may take the queue meanwhile.
+bool anyWorkerBusy() {
+  return busyWorkers.dial != 0 || busyWorkers.send != 0 || busyWorkers.hangUp != 0 || busyWorkers.load != 0;
+}
 
 bool transferQueueInUse() { return busyWorkers.send != 0 || busyWorkers.dial == kDialingForSending; }
 

@@ -16,6 +16,7 @@ struct BusyWorkers {
   std::atomic<std::int32_t> dial{0};    // kDialing or kDialingForSending
   std::atomic<std::int32_t> send{0};
   std::atomic<std::int32_t> hangUp{0};
+  std::atomic<std::int32_t> load{0};    // reading KVTDATA.LST
   // Worker threads started and not yet at their very end.
   std::atomic<std::int32_t> threads{0};
 };

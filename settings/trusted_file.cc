@@ -1,0 +1,47 @@
+#include "settings/trusted_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "cp850/literal.h"
+#include "settings/message_text.h"
+
+namespace settings {
+namespace {
+
+using namespace cp850::literals;
+
+Status untrusted(const std::filesystem::path& path, bool directory, std::string_view reason) {
+  return {Status::Code::UnsafeFile,
+          fmt::format(fmt::runtime("{} {} wird nicht benutzt: {}."_cp850),
+                      directory ? "Das Verzeichnis"_cp850 : "Die Datei"_cp850, displayPath(path), reason)};
+}
+
+}  // namespace
+
+Status checkTrusted(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return {Status::Code::IoError, fmt::format(fmt::runtime("{} lässt sich nicht prüfen: {}."_cp850),
+                                               displayPath(path), errnoText(errno))};
+  }
+  const bool directory = S_ISDIR(info.st_mode);
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+    return untrusted(path, directory,
+                     fmt::format(fmt::runtime("Eigentümer ist ein anderer Benutzer (Nummer {})"_cp850), info.st_uid));
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return untrusted(path, directory,
+                     fmt::format(fmt::runtime("Gruppe oder andere haben Schreibrecht (Rechte {:04o}); "
+                                              "abhelfen mit chmod go-w"_cp850),
+                                 info.st_mode & 07777));
+  }
+  return {};
+}
+
+}  // namespace settings
