@@ -7,7 +7,7 @@
 #include "cp850/literal.h"
 #include "cept/decoder.h"
 #include "cept/text_export.h"
-#include "datexj/testing/key_client.h"
+#include "tests/datexj/key_client.h"
 #include "test_support.h"
 
 namespace datexj {

@@ -20,7 +20,7 @@
 #include "datexj/accounts.h"
 #include "datexj/ledger.h"
 #include "datexj/secret.h"
-#include "datexj/testing/key_client.h"
+#include "tests/datexj/key_client.h"
 #include "test_support.h"
 #include "tests/support/file_size_limit.h"
 

@@ -13,7 +13,7 @@
 #include "datexj/ledger.h"
 #include "datexj/line.h"
 #include "datexj/session.h"
-#include "datexj/testing/key_client.h"
+#include "tests/datexj/key_client.h"
 #include "test_support.h"
 
 namespace datexj {

@@ -10,7 +10,7 @@
 
 #include "cp850/literal.h"
 #include "datexj/ledger.h"
-#include "datexj/testing/key_client.h"
+#include "tests/datexj/key_client.h"
 #include "test_support.h"
 
 namespace datexj {

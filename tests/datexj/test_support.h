@@ -12,7 +12,7 @@
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
 #include "datexj/status.h"
-#include "datexj/testing/key_client.h"
+#include "tests/datexj/key_client.h"
 
 namespace datexj::test {
 

@@ -1,4 +1,4 @@
-#include "datexj/testing/key_client.h"
+#include "tests/datexj/key_client.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
