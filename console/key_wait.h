@@ -8,19 +8,20 @@
 // prompt: a key typed the moment the prompt appears is then never echoed
 // by the terminal, and it comes back when the KeyWait ends.
 
+#include "terminal/echo_off.h"
+
 namespace console {
 
 class KeyWait {
  public:
   KeyWait();
-  ~KeyWait();
   KeyWait(const KeyWait&) = delete;
   KeyWait& operator=(const KeyWait&) = delete;
 
   void waitForKey();
 
  private:
-  bool onTerminal_ = false;
+  terminal::EchoOff quiet_;
 };
 
 }  // namespace console
