@@ -1,22 +1,26 @@
 #include "datexj/paths.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "cp850/cp850.h"
+#include "settings/paths.h"
+
 namespace datexj {
 
+// The folders are the settings module's, so that every program agrees on
+// them; its messages are code page 850, the service's are UTF-8.
 std::filesystem::path executableDirectory() {
+  std::filesystem::path directory;
+  if (settings::executableDir(directory).ok()) return directory;
   std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path(error) : exe.parent_path();
+  return std::filesystem::current_path(error);
 }
 
 std::filesystem::path shippedDataDirectory() {
@@ -24,19 +28,11 @@ std::filesystem::path shippedDataDirectory() {
 }
 
 Result<std::filesystem::path> userDataDirectory() {
-  // The XDG rules ignore a relative path in the variable.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    return std::filesystem::path(xdg) / "kvtdemo";
+  std::filesystem::path directory;
+  if (const settings::Status status = settings::userDataDir(directory); !status.ok()) {
+    return Status::error(ErrorCode::Io, cp850::toUtf8(status.message()));
   }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') {
-    const passwd* entry = getpwuid(getuid());
-    home = entry ? entry->pw_dir : nullptr;
-  }
-  if (home == nullptr || home[0] != '/') {
-    return Status::error(ErrorCode::Io, "Weder XDG_DATA_HOME noch HOME nennen ein Verzeichnis für die Daten.");
-  }
-  return std::filesystem::path(home) / ".local" / "share" / "kvtdemo";
+  return directory;
 }
 
 Status createPrivateDirectory(const std::filesystem::path& directory) {

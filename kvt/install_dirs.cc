@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "settings/paths.h"
+
 namespace kvt {
 namespace fs = std::filesystem;
 namespace {
@@ -29,9 +31,8 @@ fs::path thisLibraryDir() {
 }  // namespace
 
 fs::path executableDir() {
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path{} : exe.parent_path();
+  fs::path directory;
+  return settings::executableDir(directory).ok() ? directory : fs::path{};
 }
 
 fs::path decoderInstallDir() {
