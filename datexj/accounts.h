@@ -81,8 +81,14 @@ class Accounts {
   bool replacePinHash(std::string_view number, std::string_view oldHash, std::string newHash);
   const std::vector<Account>& all() const { return accounts_; }
 
+  // The limits of hashes renewed at a good login: the interactive ones,
+  // unless accounts made for tests or fuzzing keep their cheap ones.
+  HashCost hashCost() const { return hashCost_; }
+  void setHashCost(HashCost cost) { hashCost_ = cost; }
+
  private:
   std::vector<Account> accounts_;
+  HashCost hashCost_ = HashCost::Interactive;
 };
 
 }  // namespace datexj

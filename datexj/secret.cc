@@ -58,8 +58,8 @@ bool secretMatches(std::string_view hash, std::string_view secret) {
   return crypto_pwhash_str_verify(terminated.c_str(), secret.data(), secret.size()) == 0;
 }
 
-bool needsRehash(std::string_view hash) {
-  if (!initialiseCrypto().ok() || !isSecretHash(hash)) return false;
+bool needsRehash(std::string_view hash, HashCost target) {
+  if (target == HashCost::Minimum || !initialiseCrypto().ok() || !isSecretHash(hash)) return false;
   const std::string terminated(hash);
   return crypto_pwhash_str_needs_rehash(terminated.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                         crypto_pwhash_MEMLIMIT_INTERACTIVE) == 1;

@@ -25,8 +25,9 @@ Result<std::string> hashSecret(std::string_view secret, HashCost cost = HashCost
 
 bool secretMatches(std::string_view hash, std::string_view secret);
 
-// True for a valid hash made with weaker limits than the interactive ones.
-bool needsRehash(std::string_view hash);
+// True for a valid hash made with weaker limits than the target's (never
+// for the minimum, the weakest there is).
+bool needsRehash(std::string_view hash, HashCost target = HashCost::Interactive);
 
 // How many hashes may be computed or verified at the same time.
 inline constexpr int kConcurrentHashes = 4;

@@ -356,8 +356,8 @@ void Session::submitLogin() {
   // The demo account keeps its shipped hashes: its PIN is public anyway.
   if (!account->demo) {
     if (const Status status = guard_.clearWrongEntries(account->number); !status.ok()) note(status.message());
-    if (needsRehash(account->pinHash)) {
-      if (auto stronger = hashSecret(inputs_[1].text()); stronger.ok()) {
+    if (needsRehash(account->pinHash, accounts_.hashCost())) {
+      if (auto stronger = hashSecret(inputs_[1].text(), accounts_.hashCost()); stronger.ok()) {
         answer_.rehashedPin = RehashedPin{account->number, account->pinHash, std::move(stronger).value()};
       }
     }

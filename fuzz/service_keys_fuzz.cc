@@ -47,6 +47,8 @@ const std::vector<ClearAccount> kAccounts = {
 const datexj::Accounts& serviceAccounts() {
   static const datexj::Accounts accounts = [] {
     datexj::Accounts made;
+    // Cheap hashes stay cheap: a login must not cost a full-strength hash.
+    made.setHashCost(datexj::HashCost::Minimum);
     for (const ClearAccount& clear : kAccounts) {
       auto account = datexj::makeAccount(clear.number, "Fuzz", clear.pin, clear.tans, datexj::HashCost::Minimum);
       require(account.ok(), "Testkonto angelegt");

@@ -51,6 +51,7 @@ TEST(Accounts, HashesAreSaltedAndVerifyAndWeakOnesAskForARehash) {
   EXPECT_FALSE(needsRehash(first.value()));
   const std::string weak = hashSecret("12345", HashCost::Minimum).value();
   EXPECT_TRUE(needsRehash(weak));
+  EXPECT_FALSE(needsRehash(weak, HashCost::Minimum)) << "accounts kept cheap on purpose are not renewed";
   EXPECT_TRUE(secretMatches(weak, "12345")) << "older hashes still verify";
   EXPECT_TRUE(needsRehash(test::shippedAccounts().find(test::kLoginAccount)->pinHash));
   EXPECT_FALSE(needsRehash("nonsense"));
