@@ -15,6 +15,7 @@
 
 #include "cp850/cp850.h"
 #include "datexj/secret.h"
+#include "settings/trusted_file.h"
 
 namespace datexj {
 namespace {
@@ -55,26 +56,6 @@ std::optional<std::int64_t> parseLimit(std::string_view text) {
 }
 
 std::string limitText(std::int64_t limitPf) { return fmt::format("{},{:02}", limitPf / 100, limitPf % 100); }
-
-// Whoever may change the accounts file may give himself an account: it and
-// its folder must belong to the user or to root, and nobody else may write
-// them (a sticky folder such as /tmp keeps others from replacing the file).
-Status checkTrusted(const std::filesystem::path& path, const struct stat& info, bool folder) {
-  auto refuse = [&](const std::string& reason) {
-    return Status::error(ErrorCode::AccountsFile,
-                         fmt::format("{} {} wird nicht benutzt: {}.",
-                                     folder ? "Das Verzeichnis der Kontendatei" : "Die Kontendatei", path.string(), reason));
-  };
-  if (info.st_uid != geteuid() && info.st_uid != 0) {
-    return refuse(fmt::format("Eigentümer ist ein anderer Benutzer (Nummer {})", info.st_uid));
-  }
-  const bool sticky = folder && (info.st_mode & S_ISVTX) != 0;
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) {
-    return refuse(fmt::format("Gruppe oder andere haben Schreibrecht (Rechte {:04o}); abhelfen mit chmod go-w",
-                              info.st_mode & 07777));
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -191,7 +172,14 @@ Result<Accounts> Accounts::load(const std::filesystem::path& path) {
       return Status::error(ErrorCode::AccountsFile,
                            fmt::format("Die Kontendatei {} lässt sich nicht prüfen: {}", checked.string(), errnoText()));
     }
-    if (auto status = checkTrusted(checked, info, isFolder); !status.ok()) return status;
+    // Whoever may change the accounts file may give himself an account; a
+    // sticky folder such as /tmp keeps others from replacing the file.
+    if (const auto reason = settings::distrustReason(info, settings::StickyFolder::Trusted)) {
+      return Status::error(ErrorCode::AccountsFile,
+                           fmt::format("{} {} wird nicht benutzt: {}.",
+                                       isFolder ? "Das Verzeichnis der Kontendatei" : "Die Kontendatei",
+                                       checked.string(), *reason));
+    }
   }
   std::ostringstream text;
   text << in.rdbuf();

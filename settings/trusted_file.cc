@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cp850/cp850.h"
 #include "cp850/literal.h"
 #include "settings/message_text.h"
 
@@ -31,17 +32,22 @@ Status checkTrusted(const std::filesystem::path& path) {
                                                displayPath(path), errnoText(errno))};
   }
   const bool directory = S_ISDIR(info.st_mode);
-  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-    return untrusted(path, directory,
-                     fmt::format(fmt::runtime("Eigentümer ist ein anderer Benutzer (Nummer {})"_cp850), info.st_uid));
-  }
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return untrusted(path, directory,
-                     fmt::format(fmt::runtime("Gruppe oder andere haben Schreibrecht (Rechte {:04o}); "
-                                              "abhelfen mit chmod go-w"_cp850),
-                                 info.st_mode & 07777));
+  if (const auto reason = distrustReason(info, StickyFolder::Untrusted)) {
+    return untrusted(path, directory, cp850::fromUtf8Lossy(*reason));
   }
   return {};
+}
+
+std::optional<std::string> distrustReason(const struct stat& info, StickyFolder sticky) {
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+    return fmt::format("Eigentümer ist ein anderer Benutzer (Nummer {})", info.st_uid);
+  }
+  const bool stickyAllowed = sticky == StickyFolder::Trusted && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyAllowed) {
+    return fmt::format("Gruppe oder andere haben Schreibrecht (Rechte {:04o}); abhelfen mit chmod go-w",
+                       info.st_mode & 07777);
+  }
+  return std::nullopt;
 }
 
 }  // namespace settings
