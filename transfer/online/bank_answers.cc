@@ -1,7 +1,6 @@
 #include "transfer/online/bank_answers.h"
 
 #include <charconv>
-#include <memory>
 
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
@@ -36,14 +35,12 @@ settings::Status readRow(const settings::Store& store, const char* name, int& ro
 
 }  // namespace
 
-settings::Status BankAnswers::read() {
-  std::unique_ptr<settings::Store> store;
-  settings::Status status = settings::Store::open(store);
-  if (status.ok()) status = store->value("bank.loginOk", loginOk_);
-  if (status.ok()) status = store->value("bank.booked", booked_);
-  if (status.ok()) status = store->value("bank.refused", refused_);
-  if (status.ok()) status = readRow(*store, "bank.loginReasonRow", loginReasonRow_);
-  if (status.ok()) status = readRow(*store, "bank.refusalReasonRow", refusalReasonRow_);
+settings::Status BankAnswers::read(const settings::Store& store) {
+  settings::Status status = store.value("bank.loginOk", loginOk_);
+  if (status.ok()) status = store.value("bank.booked", booked_);
+  if (status.ok()) status = store.value("bank.refused", refused_);
+  if (status.ok()) status = readRow(store, "bank.loginReasonRow", loginReasonRow_);
+  if (status.ok()) status = readRow(store, "bank.refusalReasonRow", refusalReasonRow_);
   return status;
 }
 

@@ -8,6 +8,10 @@
 
 #include "settings/status.h"
 
+namespace settings {
+class Store;
+}  // namespace settings
+
 namespace uebpm {
 
 class BankAnswers {
@@ -15,7 +19,7 @@ class BankAnswers {
   enum class Outcome { Booked, Refused, Unknown };
 
   // The store's message (German, naming its file) when it cannot be read.
-  settings::Status read();
+  settings::Status read(const settings::Store& store);
 
   bool loggedIn() const;
   // Booked is looked for first: only the refusal text puts a transfer back.

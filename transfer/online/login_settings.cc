@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <memory>
 #include <string>
 
 #include "cp850/literal.h"
@@ -16,15 +15,13 @@ using namespace cp850::literals;
 
 LoginSettings::~LoginSettings() { sodium_memzero(pin_.data(), pin_.size()); }
 
-settings::Status LoginSettings::read() {
-  std::unique_ptr<settings::Store> store;
-  settings::Status status = settings::Store::open(store);
+settings::Status LoginSettings::read(const settings::Store& store) {
   std::string account;
-  if (status.ok()) status = store->value("loginAccount", account);
+  settings::Status status = store.value("loginAccount", account);
   if (status.ok() && account.size() >= account_.size()) {
     status = {settings::Status::Code::InvalidValue, "Die Kontonummer loginAccount ist zu lang."_cp850};
   }
-  if (status.ok()) status = store->pin("loginPin", pin_);
+  if (status.ok()) status = store.pin("loginPin", pin_);
   if (!status.ok()) {
     sodium_memzero(pin_.data(), pin_.size());
     return status;

@@ -8,6 +8,10 @@
 
 #include "settings/status.h"
 
+namespace settings {
+class Store;
+}  // namespace settings
+
 namespace uebpm {
 
 class LoginSettings {
@@ -18,7 +22,7 @@ class LoginSettings {
   LoginSettings& operator=(const LoginSettings&) = delete;
 
   // The store's message (German, naming its file) when it cannot be read.
-  settings::Status read();
+  settings::Status read(const settings::Store& store);
 
   const char* account() const { return account_.data(); }
   const char* pin() const { return pin_.data(); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "cp850/literal.h"
@@ -11,6 +12,7 @@
 #include "os2/dos.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
+#include "settings/store.h"
 #include "transfer/app_state.h"
 #include "transfer/online/bank_answers.h"
 #include "transfer/online/busy_workers.h"
@@ -100,8 +102,10 @@ void SendRun::run() {
 
   // Without its settings the run would type wrong data into the bank's pages
   // or could not tell what the bank answered.
-  settings::Status read = login_.read();
-  if (read.ok()) read = answers_.read();
+  std::unique_ptr<settings::Store> store;
+  settings::Status read = settings::Store::open(store);
+  if (read.ok()) read = login_.read(*store);
+  if (read.ok()) read = answers_.read(*store);
   if (!read.ok()) {
     postStatusLine(read.message().c_str());
     endBroken();
