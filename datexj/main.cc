@@ -80,19 +80,23 @@ struct Service {
   std::unique_ptr<PinRehasher> rehasher;
 };
 
+// The ledger named on the command line, else the user's own.
+Result<std::filesystem::path> ledgerPathOf(const Options& options) {
+  if (!options.ledgerPath.empty()) return options.ledgerPath;
+  return defaultLedgerPath();
+}
+
 Result<Service> openService(const Options& options) {
   auto accountsPath = accountsFileInForce(options.accountsPath);
   if (!accountsPath.ok()) return accountsPath.status();
   auto accounts = Accounts::load(accountsPath.value());
   if (!accounts.ok()) return accounts.status();
-  std::filesystem::path ledgerPath = options.ledgerPath;
-  if (ledgerPath.empty()) {
-    auto fallback = defaultLedgerPath();
-    if (!fallback.ok()) return fallback.status();
-    ledgerPath = fallback.value();
-    if (auto status = createPrivateDirectory(ledgerPath.parent_path()); !status.ok()) return status;
+  auto ledgerPath = ledgerPathOf(options);
+  if (!ledgerPath.ok()) return ledgerPath.status();
+  if (options.ledgerPath.empty()) {
+    if (auto status = createPrivateDirectory(ledgerPath.value().parent_path()); !status.ok()) return status;
   }
-  auto ledger = Ledger::open(ledgerPath);
+  auto ledger = Ledger::open(ledgerPath.value());
   if (!ledger.ok()) return ledger.status();
   if (auto status = initialiseCrypto(); !status.ok()) return status;
   return Service{std::move(accounts).value(), std::move(ledger).value(),
@@ -156,16 +160,13 @@ int runListen(const Options& options) {
 }
 
 int runLedger(const Options& options) {
-  std::filesystem::path path = options.ledgerPath;
-  if (path.empty()) {
-    auto fallback = defaultLedgerPath();
-    if (!fallback.ok()) return fail(fallback.status());
-    path = fallback.value();
-  } else if (std::error_code error; !std::filesystem::exists(path, error)) {
+  auto path = ledgerPathOf(options);
+  if (!path.ok()) return fail(path.status());
+  if (std::error_code error; !options.ledgerPath.empty() && !std::filesystem::exists(path.value(), error)) {
     // A path that was named but is not there is a mistyped one, not an empty ledger.
-    return fail(Status::error(ErrorCode::Ledger, fmt::format("Das Hauptbuch {} gibt es nicht.", path.string())));
+    return fail(Status::error(ErrorCode::Ledger, fmt::format("Das Hauptbuch {} gibt es nicht.", path.value().string())));
   }
-  auto entries = Ledger::readAll(path);
+  auto entries = Ledger::readAll(path.value());
   if (!entries.ok()) return fail(entries.status());
   switch (options.format) {
     case Options::LedgerFormat::Table: std::cout << formatTable(entries.value()); break;
@@ -176,13 +177,9 @@ int runLedger(const Options& options) {
 }
 
 int runAccountUnlock(const Options& options) {
-  std::filesystem::path path = options.ledgerPath;
-  if (path.empty()) {
-    auto fallback = defaultLedgerPath();
-    if (!fallback.ok()) return fail(fallback.status());
-    path = fallback.value();
-  }
-  auto ledger = Ledger::open(path);
+  auto path = ledgerPathOf(options);
+  if (!path.ok()) return fail(path.status());
+  auto ledger = Ledger::open(path.value());
   if (!ledger.ok()) return fail(ledger.status());
   auto unlocked = ledger.value()->unlock(options.accountNumber);
   if (!unlocked.ok()) return fail(unlocked.status());
