@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -38,12 +40,21 @@ void resetAppState() {
   clearRecord();
 }
 
-void MainWindowTest::SetUp() {
-  previousDirectory_ = std::filesystem::current_path();
+ScratchWorkingDirectory::ScratchWorkingDirectory() : previousDirectory_(std::filesystem::current_path()) {
   char pattern[] = "/tmp/kvt-transfer-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  if (mkdtemp(pattern) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
   directory_ = pattern;
   std::filesystem::current_path(directory_);
+}
+
+ScratchWorkingDirectory::~ScratchWorkingDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previousDirectory_, ignored);
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+void MainWindowTest::SetUp() {
+  scratch_.emplace();
   const HAB hab = WinInitialize(0);
   WinCreateMsgQueue(hab, 0);
   os2::setProgramResources(res::programResources());
@@ -70,9 +81,7 @@ void MainWindowTest::TearDown() {
   resetAppState();
   if (workspace.file.is_open()) workspace.file.close();
   workspace.file.clear();
-  std::filesystem::current_path(previousDirectory_);
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  scratch_.reset();
 }
 
 void MainWindowTest::command(USHORT id) {

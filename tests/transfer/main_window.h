@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,22 @@ struct Transfer {
   std::string name, account, amountDM, amountPf, purpose1, purpose2;
 };
 
+// A fresh folder made the working directory while this lives, so tests that
+// run side by side never share the program's files or its folder lock.
+class ScratchWorkingDirectory {
+ public:
+  ScratchWorkingDirectory();
+  ScratchWorkingDirectory(const ScratchWorkingDirectory&) = delete;
+  ScratchWorkingDirectory& operator=(const ScratchWorkingDirectory&) = delete;
+  ~ScratchWorkingDirectory();
+
+  const std::filesystem::path& path() const { return directory_; }
+
+ private:
+  std::filesystem::path directory_;
+  std::filesystem::path previousDirectory_;
+};
+
 // Each test runs in a scratch directory of its own, where the program's
 // files land.
 class MainWindowTest : public ::testing::Test {
@@ -24,8 +41,7 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  std::filesystem::path directory_;
-  std::filesystem::path previousDirectory_;
+  std::optional<ScratchWorkingDirectory> scratch_;
 
   // Posts the command as the menu would and lets the window handle it.
   static void command(USHORT id);

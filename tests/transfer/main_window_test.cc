@@ -93,6 +93,8 @@ class ProgramEntry : public ::testing::Test {
     os2::testing::clearBeeps();
   }
   void TearDown() override { resetAppState(); }
+
+  ScratchWorkingDirectory scratch_;
 };
 
 TEST_F(ProgramEntry, EndsOnTheEndCommand) {
@@ -106,7 +108,11 @@ TEST_F(ProgramEntry, EndsOnTheEndCommand) {
 }
 
 TEST_F(ProgramEntry, EndsWhenTheWindowIsClosed) {
-  QTimer::singleShot(0, [] { os2::testing::widgetOf(appState.hwndFrame)->close(); });
+  QTimer::singleShot(0, [] {
+    QWidget* frame = os2::testing::widgetOf(appState.hwndFrame);
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+  });
   EXPECT_EQ(programEntry(), 0);
   EXPECT_EQ(os2::testing::widgetOf(appState.hwndFrame), nullptr);
 }
