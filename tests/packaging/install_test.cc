@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cp850/literal.h"
@@ -98,13 +100,17 @@ TEST_F(InstalledProduct, EveryFileIsInItsPlace) {
   // The library under its soname, and the name to link against.
   const fs::path lib = root() / KVT_INSTALL_LIBDIR;
   EXPECT_EQ(fs::read_symlink(lib / "libkvtapi.so"), "libkvtapi.so.1");
-  EXPECT_EQ(fs::read_symlink(lib / "libkvtapi.so.1"), "libkvtapi.so." KVT_PROJECT_VERSION);
-  EXPECT_TRUE(fs::is_regular_file(lib / ("libkvtapi.so." KVT_PROJECT_VERSION)));
+  EXPECT_EQ(fs::read_symlink(lib / "libkvtapi.so.1"), "libkvtapi.so." KVT_LIBRARY_VERSION);
+  EXPECT_TRUE(fs::is_regular_file(lib / ("libkvtapi.so." KVT_LIBRARY_VERSION)));
+  EXPECT_TRUE(std::string_view(KVT_LIBRARY_VERSION).starts_with("1.")) << "the file's version follows the soname";
   EXPECT_NE(readFile(lib / "pkgconfig" / "kvtapi.pc").find("-lkvtapi"), std::string::npos);
 
+  // Only the public C headers, none of the tree's C++ helpers.
   const fs::path include = root() / KVT_INSTALL_INCLUDEDIR / "kvtdemo" / "decoder";
-  EXPECT_NE(readFile(include / "kvtapi.h").find("KvtOpen"), std::string::npos);
-  EXPECT_NE(readFile(include / "kvt_extensions.h").find("KvtConnectHost"), std::string::npos);
+  std::vector<std::string> headers;
+  for (const auto& entry : fs::directory_iterator(include)) headers.push_back(entry.path().filename().string());
+  std::sort(headers.begin(), headers.end());
+  EXPECT_EQ(headers, (std::vector<std::string>{"kvt_codes.h", "kvt_extensions.h", "kvtapi.h"}));
 
   const fs::path share = root() / KVT_INSTALL_DATADIR;
   EXPECT_NE(readFile(root() / KVT_INSTALL_DOCDIR / "README.md").find("## User guide"), std::string::npos);
@@ -127,6 +133,39 @@ TEST_F(InstalledProduct, EveryFileIsInItsPlace) {
     EXPECT_TRUE(fs::is_regular_file(root() / KVT_INSTALL_MANDIR / "man1" / page)) << page;
   }
 #endif
+}
+
+// What the dynamic section shows: the library's exported functions, and a
+// run path only where a program links the library.
+std::string dynamicOf(const fs::path& file, const char* tool, std::vector<std::string> options) {
+  ChildCommand command;
+  command.arguments = {tool};
+  command.arguments.insert(command.arguments.end(), options.begin(), options.end());
+  command.arguments.push_back(file.string());
+  const auto result = packaging_test::run(command);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return result.out;
+}
+
+TEST_F(InstalledProduct, TheLibraryExportsOnlyItsOperationsAndRunPathsAreWhereUsed) {
+  std::istringstream symbols(
+      dynamicOf(root() / KVT_INSTALL_LIBDIR / "libkvtapi.so.1", KVT_NM, {"-D", "--defined-only", "--format=just-symbols"}));
+  std::vector<std::string> exported;
+  for (std::string name; std::getline(symbols, name);) exported.push_back(name);
+  std::sort(exported.begin(), exported.end());
+  EXPECT_EQ(exported, (std::vector<std::string>{
+                          "KvtClose", "KvtConnect", "KvtConnectHost", "KvtDisconnect", "KvtFindText",
+                          "KvtGetErrorString", "KvtInitializeDLL", "KvtOpen", "KvtReadPageAnsi", "KvtReadText",
+                          "KvtSavePagePicture", "KvtTerminate", "KvtTerminateDLL", "KvtWaitDCT", "KvtWriteText"}));
+
+  const fs::path bin = root() / KVT_INSTALL_BINDIR;
+  const fs::path kavrel = root() / KVT_INSTALL_LIBEXECDIR / "kvtdemo" / "kavrel" / "kavrel";
+  for (const fs::path& program : {bin / "datexj", bin / "kvtsettings", bin / "ceptview", kavrel}) {
+    EXPECT_EQ(dynamicOf(program, KVT_READELF, {"-d"}).find("PATH"), std::string::npos) << program;
+  }
+  for (const char* program : {"demokvti", "uebpm", "kvt"}) {
+    EXPECT_NE(dynamicOf(bin / program, KVT_READELF, {"-d"}).find("[$ORIGIN/"), std::string::npos) << program;
+  }
 }
 
 TEST_F(InstalledProduct, TheConsoleDemoBooksOneTransferFromTheInstalledPaths) {

@@ -2,9 +2,9 @@
  * The decoder's programming interface: eleven operations that open the
  * decoder program, dial a service, type into its pages, wait for pages, read
  * page text and hang up. Texts are NUL-terminated 8-bit strings in code
- * page 850. Every operation returns a KvtCode, 0 for success; the codes are
- * listed in decoder/return_codes.h and KvtGetErrorString gives their German
- * text. All operations may be called from any thread.
+ * page 850. Every operation returns a KvtCode, KVT_OK (0) for success; the
+ * codes are listed in decoder/kvt_codes.h and KvtGetErrorString gives their
+ * German text. All operations may be called from any thread.
  */
 #ifndef KVTDEMO_DECODER_KVTAPI_H
 #define KVTDEMO_DECODER_KVTAPI_H
@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-typedef unsigned short KvtCode;
+#include "decoder/kvt_codes.h"
 
 #if defined(__GNUC__)
 #define KVTAPI __attribute__((visibility("default")))
