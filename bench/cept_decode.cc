@@ -1,7 +1,7 @@
 // Decoding speed over the captured pages: the whole fixture corpus,
-// concatenated, through the decoder, and through a plain loop that only
-// tells control bytes from printable ones — the floor any decoder pays for
-// looking at every byte. Their ratio is the decoder's cost.
+// concatenated, through the receiver, and through a plain loop that only
+// tells control bytes from printable ones — the floor any receiver pays for
+// looking at every byte. Their ratio is the receiver's cost.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ void BM_DecodeCorpus(benchmark::State& state) {
     state.SkipWithError("no fixtures in " KVT_FIXTURE_DIR);
     return;
   }
-  cept::Decoder decoder;
+  cept::Receiver receiver;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(decoder.feed(bytes));
+    benchmark::DoNotOptimize(receiver.feed(bytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));

@@ -2,7 +2,7 @@
 // picture in turn, with letters from the DejaVu fonts, at 1× (480 × 240),
 // 2× and the 4:3 window size (2 × 3). Counted in pages per second; the
 // shapes of letters and mosaics are cached after the first round, as in the
-// decoder's window.
+// decoder program's window.
 
 #include <benchmark/benchmark.h>
 
@@ -14,24 +14,24 @@
 #include <string>
 #include <vector>
 
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "render/gui_application.h"
 #include "render/page_pictures.h"
 
 namespace {
 
-std::vector<std::unique_ptr<cept::Decoder>> fixturePages() {
+std::vector<std::unique_ptr<cept::Receiver>> fixturePages() {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(KVT_FIXTURE_DIR)) {
     if (entry.path().extension() == ".cept") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  std::vector<std::unique_ptr<cept::Decoder>> pages;
+  std::vector<std::unique_ptr<cept::Receiver>> pages;
   for (const auto& path : files) {
     std::ifstream in(path, std::ios::binary);
-    auto decoder = std::make_unique<cept::Decoder>();
-    decoder->feed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    pages.push_back(std::move(decoder));
+    auto receiver = std::make_unique<cept::Receiver>();
+    receiver->feed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    pages.push_back(std::move(receiver));
   }
   return pages;
 }

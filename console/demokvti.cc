@@ -22,7 +22,7 @@ namespace {
 
 using namespace cp850::literals;
 
-constexpr const char* kDecoderPath = "E:\\KAVREL\\KAVREL.EXE";
+constexpr const char* kKavrelPath = "E:\\KAVREL\\KAVREL.EXE";
 constexpr const char* kCaptureFile = "DEMO001.TXT";
 constexpr const char* kCaptureFailed = "\n*** Fehler beim Schreiben von DEMO001.TXT ***";
 
@@ -124,7 +124,7 @@ int run(const char* programName) {
   bool captured = true;
   show("\n*** Demo Kavrel-DLL-API ***\n");
   KvtInitializeDLL();
-  if (reportDecoderError(KvtOpen(kDecoderPath, programName, 0)) == 0) {
+  if (reportDecoderError(KvtOpen(kKavrelPath, programName, 0)) == 0) {
     {
       console::KeyWait key;
       show("\n<Taste> um die Verbindung aufzubauen");

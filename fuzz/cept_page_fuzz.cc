@@ -1,4 +1,4 @@
-// Any bytes from the line, in any chunks, through the whole decoder: parser,
+// Any bytes from the line, in any chunks, through the whole receiver: parser,
 // state and screen, the three text forms and the page picture.
 //
 // Input: the CEPT stream, then (read from the end) the chunking seed, the
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cept/ansi_export.h"
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "cept/screen.h"
 #include "cept/text_export.h"
 #include "fuzz/fuzz_check.h"
@@ -156,12 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto area = input.ConsumeIntegral<std::uint32_t>();
   const std::vector<std::uint8_t> stream = input.ConsumeRemainingBytes<std::uint8_t>();
 
-  auto whole = std::make_unique<cept::Decoder>();
+  auto whole = std::make_unique<cept::Receiver>();
   const std::size_t dcts = whole->feed(std::span<const std::uint8_t>(stream));
   require(whole->dctCount() == dcts, "DCT-Zähler");
 
   // Chunking 0: a byte at a time; otherwise pieces of 1 … chunking bytes.
-  auto chunked = std::make_unique<cept::Decoder>();
+  auto chunked = std::make_unique<cept::Receiver>();
   std::minstd_rand random(chunking);
   std::size_t chunkedDcts = 0;
   for (std::size_t at = 0; at < stream.size();) {
@@ -181,6 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((chunking & 7) == 0) checkPicture(screen, picture);
 
   whole->reset();
-  require(whole->screen() == cept::Decoder().screen() && whole->dctCount() == 0, "reset wie neu");
+  require(whole->screen() == cept::Receiver().screen() && whole->dctCount() == 0, "reset wie neu");
   return 0;
 }

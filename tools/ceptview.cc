@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cept/ansi_export.h"
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "cept/text_export.h"
 #include "kvtdemo/version.h"
 #include "render/gui_application.h"
@@ -52,7 +52,7 @@ constexpr std::string_view kUsageText =
 void complain(const std::string& message) { std::fprintf(stderr, "ceptview: %s\n", message.c_str()); }
 
 // Decodes a whole file; false with errno's text in `reason` when it cannot be read.
-bool decodeFile(const std::string& path, cept::Decoder& decoder, std::string& reason) {
+bool decodeFile(const std::string& path, cept::Receiver& receiver, std::string& reason) {
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     reason = std::strerror(errno);
@@ -62,7 +62,7 @@ bool decodeFile(const std::string& path, cept::Decoder& decoder, std::string& re
   bool ok = true;
   for (;;) {
     const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-    decoder.feed(std::string_view(buffer.data(), n));
+    receiver.feed(std::string_view(buffer.data(), n));
     if (n < buffer.size()) {
       if (std::ferror(file)) {
         reason = std::strerror(errno);
@@ -159,21 +159,21 @@ int main(int argc, char** argv) {
       complain("--png braucht genau eine Datei / --png takes exactly one file");
       return kUsage;
     }
-    cept::Decoder decoder;
+    cept::Receiver receiver;
     std::string reason;
-    if (!decodeFile(files.front(), decoder, reason)) {
+    if (!decodeFile(files.front(), receiver, reason)) {
       complain("Datei nicht lesbar / cannot read file: " + files.front() + " (" + reason + ")");
       return kUnreadable;
     }
-    return savePicture(decoder.screen(), picture, scale);
+    return savePicture(receiver.screen(), picture, scale);
   }
 
   int exitCode = kOk;
   bool first = true;
   for (const std::string& path : files) {
-    cept::Decoder decoder;
+    cept::Receiver receiver;
     std::string reason;
-    if (!decodeFile(path, decoder, reason)) {
+    if (!decodeFile(path, receiver, reason)) {
       complain("Datei nicht lesbar / cannot read file: " + path + " (" + reason + ")");
       exitCode = kUnreadable;
       continue;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     std::string page;
     if (!first) page += '\n';
     if (files.size() > 1) page += "==> " + path + " <==\n";
-    page += pageText(decoder.screen(), output);
+    page += pageText(receiver.screen(), output);
     page += '\n';
     first = false;
     if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size()) break;

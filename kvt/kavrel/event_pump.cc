@@ -6,12 +6,12 @@
 
 namespace kvt {
 
-EventPump::EventPump(DecoderProgram& program, std::function<void()> finished)
+EventPump::EventPump(KavrelProgram& program, std::function<void()> finished)
     : program_(program), finished_(std::move(finished)) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
-    program_.onTime(DecoderProgram::Clock::now());
+    program_.onTime(KavrelProgram::Clock::now());
     sync();
   });
 }
@@ -31,9 +31,9 @@ void EventPump::retire(std::unique_ptr<QSocketNotifier>& notifier) {
 }
 
 void EventPump::ready(int fd, bool readable, bool writable) {
-  const auto now = DecoderProgram::Clock::now();
+  const auto now = KavrelProgram::Clock::now();
   program_.onReady(fd, readable, writable, now);
-  program_.onTime(DecoderProgram::Clock::now());
+  program_.onTime(KavrelProgram::Clock::now());
   sync();
 }
 
@@ -52,7 +52,7 @@ void EventPump::sync() {
     return;
   }
   std::set<int> watched;
-  for (const DecoderProgram::Watch& watch : program_.watches()) {
+  for (const KavrelProgram::Watch& watch : program_.watches()) {
     watched.insert(watch.fd);
     Notifiers& n = notifiers_[watch.fd];
     if (!n.read) {
@@ -78,7 +78,7 @@ void EventPump::sync() {
     it = notifiers_.erase(it);
   }
   if (const auto wake = program_.wakeAt()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - DecoderProgram::Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - KavrelProgram::Clock::now());
     timer_.start(static_cast<int>(std::clamp<long long>(left.count(), 0, 60000)));
   } else {
     timer_.stop();

@@ -13,14 +13,14 @@
 #include <map>
 #include <memory>
 
-#include "kvt/kavrel/decoder_program.h"
+#include "kvt/kavrel/kavrel_program.h"
 
 namespace kvt {
 
 class EventPump {
  public:
   // `finished` is called once when the program's work has ended.
-  EventPump(DecoderProgram& program, std::function<void()> finished);
+  EventPump(KavrelProgram& program, std::function<void()> finished);
   ~EventPump();
   EventPump(const EventPump&) = delete;
   EventPump& operator=(const EventPump&) = delete;
@@ -36,7 +36,7 @@ class EventPump {
   void ready(int fd, bool readable, bool writable);
   static void retire(std::unique_ptr<QSocketNotifier>& notifier);
 
-  DecoderProgram& program_;
+  KavrelProgram& program_;
   std::function<void()> finished_;
   bool finishedCalled_ = false;
   std::map<int, Notifiers> notifiers_;

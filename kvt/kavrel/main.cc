@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kvt/install_dirs.h"
-#include "kvt/kavrel/decoder_program.h"
+#include "kvt/kavrel/kavrel_program.h"
 #include "kvt/kavrel/picture_writer.h"
 #include "kvt/kavrel/session_log.h"
 #include "kvt/kavrel/window_main.h"
@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kavrel: Protokolldatei %s: %s\n", logPath.c_str(), std::strerror(errno));
   }
 
-  kvt::DecoderProgram::Options options;
-  options.decoderDir = kvt::executableDir();
+  kvt::KavrelProgram::Options options;
+  options.line.decoderDir = kvt::executableDir();
   // The settings store looks for its shipped defaults beside the programs;
   // the decoder program lives in a folder of its own.
-  ::setenv("KVT_DEFAULTS", (kvt::sharedDataDir(options.decoderDir) / "defaults.ini").c_str(), 0);
+  ::setenv("KVT_DEFAULTS", (kvt::sharedDataDir(options.line.decoderDir) / "defaults.ini").c_str(), 0);
   if (window) return kvt::runWithWindow(argc, argv, controlFd, options, log);
   options.picture = kvt::pictureWriter();
-  kvt::DecoderProgram program(controlFd, options, log);
+  kvt::KavrelProgram program(controlFd, options, log);
 
   std::vector<pollfd> fds;
   while (!program.finished()) {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
     int timeout = -1;
     if (const auto wake = program.wakeAt()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - kvt::DecoderProgram::Clock::now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - kvt::KavrelProgram::Clock::now());
       timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 60000));
     }
     const int ready = ::poll(fds.data(), fds.size(), timeout);
@@ -117,13 +117,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kavrel: poll: %s\n", std::strerror(errno));
       return 1;
     }
-    const auto now = kvt::DecoderProgram::Clock::now();
+    const auto now = kvt::KavrelProgram::Clock::now();
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
       const bool error = (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
       program.onReady(p.fd, (p.revents & POLLIN) != 0 || error, (p.revents & POLLOUT) != 0 || error, now);
     }
-    program.onTime(kvt::DecoderProgram::Clock::now());
+    program.onTime(kvt::KavrelProgram::Clock::now());
   }
   return 0;
 }

@@ -17,7 +17,7 @@ struct Pictures {
 
 }  // namespace
 
-DecoderProgram::PictureWriter pictureWriter() {
+KavrelProgram::PictureWriter pictureWriter() {
   auto state = std::make_shared<Pictures>();
   return [state](const cept::Screen& screen, const std::filesystem::path& path) -> std::optional<std::string> {
     if (!state->pictures) {

@@ -4,12 +4,12 @@
 // created on the first request, so a decoder that is never asked for a
 // picture never starts Qt.
 
-#include "kvt/kavrel/decoder_program.h"
+#include "kvt/kavrel/kavrel_program.h"
 
 namespace kvt {
 
 // Pictures at one logical pixel per pixel (480 × 240), as the library
 // promises.
-DecoderProgram::PictureWriter pictureWriter();
+KavrelProgram::PictureWriter pictureWriter();
 
 }  // namespace kvt

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kvt/kavrel/decoder_window.h"
+#include "kvt/kavrel/kavrel_window.h"
 #include "kvt/kavrel/event_pump.h"
 #include "kvt/kavrel/picture_writer.h"
 #include "render/gui_application.h"
@@ -25,7 +25,7 @@ bool windowWanted(bool headlessAsked) {
   return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-int runWithWindow(int argc, char** argv, int controlFd, DecoderProgram::Options options, SessionLog& log) {
+int runWithWindow(int argc, char** argv, int controlFd, KavrelProgram::Options options, SessionLog& log) {
   render::quietPlatformNotes();
   // A display that cannot be reached must not end the decoder: Qt then
   // falls back to drawing offscreen, and the library is served as before.
@@ -42,8 +42,8 @@ int runWithWindow(int argc, char** argv, int controlFd, DecoderProgram::Options 
   QApplication application(count, arguments.data());
   application.setQuitOnLastWindowClosed(false);
   options.picture = pictureWriter();
-  DecoderProgram program(controlFd, std::move(options), log);
-  DecoderWindow window(program);
+  KavrelProgram program(controlFd, std::move(options), log);
+  KavrelWindow window(program);
   EventPump pump(program, [&application] { application.quit(); });
   window.afterAction = [&pump] { pump.sync(); };
   window.show();

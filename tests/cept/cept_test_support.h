@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "cept/screen.h"
 #include "cept/text_export.h"
 
@@ -47,13 +47,13 @@ inline std::string pageText(const Screen& screen) { return toText(screen, 0, 0, 
 // One row (1-based, as the host addresses it) of the CP850 export.
 inline std::string rowText(const Screen& screen, int row) { return toText(screen, row - 1, 0, row - 1, kColumns - 1); }
 
-// A decoder that has been fed `bytes` in one piece.
+// A receiver that has been fed `bytes` in one piece.
 struct Decoded {
-  explicit Decoded(std::string_view bytes) { decoder.feed(bytes); }
-  const Screen& screen() const { return decoder.screen(); }
-  const Cell& cell(int row, int column) const { return decoder.screen().cell(row - 1, column - 1); }
-  std::string row(int r) const { return rowText(decoder.screen(), r); }
-  Decoder decoder;
+  explicit Decoded(std::string_view bytes) { receiver.feed(bytes); }
+  const Screen& screen() const { return receiver.screen(); }
+  const Cell& cell(int row, int column) const { return receiver.screen().cell(row - 1, column - 1); }
+  std::string row(int r) const { return rowText(receiver.screen(), r); }
+  Receiver receiver;
 };
 
 }  // namespace cept::testing

@@ -47,15 +47,15 @@ std::map<std::string, std::vector<std::string>> wordManifest() {
 
 // Returns the DCTs counted.
 std::size_t decodeInChunks(const std::string& bytes, const std::vector<std::size_t>& sizes, cept::Screen& screen) {
-  cept::Decoder decoder;
+  cept::Receiver receiver;
   std::size_t dcts = 0;
   std::size_t i = 0;
   for (std::size_t k = 0; i < bytes.size(); ++k) {
     const std::size_t n = std::min(sizes[k % sizes.size()], bytes.size() - i);
-    dcts += decoder.feed(std::string_view(bytes).substr(i, n));
+    dcts += receiver.feed(std::string_view(bytes).substr(i, n));
     i += n;
   }
-  screen = decoder.screen();
+  screen = receiver.screen();
   return dcts;
 }
 
@@ -65,9 +65,9 @@ TEST_P(Fixture, ShowsTheWordsOfItsManifest) {
   static const auto manifest = wordManifest();
   const std::string bytes = fixture(GetParam());
   ASSERT_FALSE(bytes.empty());
-  cept::Decoder decoder;
-  decoder.feed(bytes);
-  std::string text = cept::testing::pageText(decoder.screen());
+  cept::Receiver receiver;
+  receiver.feed(bytes);
+  std::string text = cept::testing::pageText(receiver.screen());
   std::erase(text, '\n');  // wrapped words still match
   const auto words = manifest.find(GetParam());
   ASSERT_NE(words, manifest.end()) << "not in words.tsv";
@@ -94,10 +94,10 @@ TEST_P(Fixture, DecodesTheSameByteByByteAndInRandomChunks) {
 // A stream cut at `cut`, then a fresh page: whatever item the cut broke is
 // dropped and the page draws.
 void expectRecoveryAfterCut(const std::string& bytes, std::size_t cut) {
-  cept::Decoder decoder;
-  decoder.feed(std::string_view(bytes).substr(0, cut));
-  decoder.feed("\x1f\x2f\x41\x1f\x41\x41" "Weiter");
-  ASSERT_EQ(cept::testing::rowText(decoder.screen(), 1).substr(0, 6), "Weiter") << "cut at " << cut;
+  cept::Receiver receiver;
+  receiver.feed(std::string_view(bytes).substr(0, cut));
+  receiver.feed("\x1f\x2f\x41\x1f\x41\x41" "Weiter");
+  ASSERT_EQ(cept::testing::rowText(receiver.screen(), 1).substr(0, 6), "Weiter") << "cut at " << cut;
 }
 
 TEST_P(Fixture, RecoversFromACutAtASampleOfPoints) {
@@ -127,9 +127,9 @@ class ReviewedPage : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ReviewedPage, MatchesItsCheckedInText) {
   const std::string name = GetParam();
-  cept::Decoder decoder;
-  decoder.feed(fixture(name + ".cept"));
-  const std::string actual = cp850::toUtf8(cept::testing::pageText(decoder.screen())) + "\n";
+  cept::Receiver receiver;
+  receiver.feed(fixture(name + ".cept"));
+  const std::string actual = cp850::toUtf8(cept::testing::pageText(receiver.screen())) + "\n";
   const std::string expected = cept::testing::readFile(cept::testing::dataDir() / (name + ".txt"));
   EXPECT_EQ(actual, expected);
 }

@@ -64,22 +64,22 @@ TEST(Robustness, RandomBytesAndRandomCeptPieces) {
     } else {
       bytes = randomCept(random, random() % 1500);
     }
-    cept::Decoder decoder;
-    decoder.feed(bytes);
-    expectConsistent(decoder.screen());
+    cept::Receiver receiver;
+    receiver.feed(bytes);
+    expectConsistent(receiver.screen());
     if (HasFatalFailure()) FAIL() << "round " << round;
   }
 }
 
 TEST(Robustness, EveryCursorAddressIsClampedIntoTheScreen) {
   for (int twenty = 0; twenty < 2; ++twenty) {
-    cept::Decoder decoder;
-    if (twenty) decoder.feed(hex("1f 2d 42"));
+    cept::Receiver receiver;
+    if (twenty) receiver.feed(hex("1f 2d 42"));
     for (int row = 0x40; row <= 0x7F; ++row) {
       for (int column = 0x40; column <= 0x7F; ++column) {
-        decoder.feed(std::string{'\x1f', static_cast<char>(row), static_cast<char>(column), 'x', '\x1f', '\x2f',
+        receiver.feed(std::string{'\x1f', static_cast<char>(row), static_cast<char>(column), 'x', '\x1f', '\x2f',
                                  '\x40', static_cast<char>(row), 'y', '\x1f', '\x2f', '\x4f'});
-        ASSERT_NO_FATAL_FAILURE(expectConsistent(decoder.screen()));
+        ASSERT_NO_FATAL_FAILURE(expectConsistent(receiver.screen()));
       }
     }
   }
@@ -88,9 +88,9 @@ TEST(Robustness, EveryCursorAddressIsClampedIntoTheScreen) {
 TEST(Robustness, EndlessRepeatsStayBounded) {
   std::string bytes = "#";
   for (int i = 0; i < 20000; ++i) bytes += hex("12 7f 8d 12 7f 8f 12 7f 8c");
-  cept::Decoder decoder;
-  decoder.feed(bytes);
-  expectConsistent(decoder.screen());
+  cept::Receiver receiver;
+  receiver.feed(bytes);
+  expectConsistent(receiver.screen());
 }
 
 TEST(Robustness, CutOffAndOversizedDefinitions) {
@@ -105,23 +105,23 @@ TEST(Robustness, CutOffAndOversizedDefinitions) {
       hex("1f 3e") + std::string(100000, 'A'),                          // a long telesoftware block
   };
   for (const std::string& bytes : cases) {
-    cept::Decoder decoder;
-    decoder.feed(bytes);
-    decoder.feed(hex("1f 41 41") + "ok");
-    EXPECT_EQ(cept::testing::rowText(decoder.screen(), 1).substr(0, 2), "ok");
-    expectConsistent(decoder.screen());
+    cept::Receiver receiver;
+    receiver.feed(bytes);
+    receiver.feed(hex("1f 41 41") + "ok");
+    EXPECT_EQ(cept::testing::rowText(receiver.screen(), 1).substr(0, 2), "ok");
+    expectConsistent(receiver.screen());
   }
 }
 
 TEST(Robustness, DecodingAMegabyteAllocatesNothing) {
   std::mt19937 random(99);
   const std::string bytes = randomCept(random, 250000) + cept::testing::fixture("large_session_telesoftware.cept");
-  cept::Decoder decoder;
+  cept::Receiver receiver;
   const long before = cept::testing::allocationCount();
-  decoder.feed(bytes);
-  for (std::size_t i = 0; i < bytes.size(); i += 4096) decoder.feed(std::string_view(bytes).substr(i, 4096));
+  receiver.feed(bytes);
+  for (std::size_t i = 0; i < bytes.size(); i += 4096) receiver.feed(std::string_view(bytes).substr(i, 4096));
   EXPECT_EQ(cept::testing::allocationCount(), before);
-  expectConsistent(decoder.screen());
+  expectConsistent(receiver.screen());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Pages built with the host-side encoder come back from the decoder as sent.
+// Pages built with the host-side encoder come back from the receiver as sent.
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,9 @@ TEST(EncoderRoundTrip, PositionsColoursSizesAndRepeatsArriveWhereSent) {
       .moveTo(17, 1).size(cept::Size::DoubleHeight).text("Hoch").size(cept::Size::Normal)
       .serviceMessage(24, "Seite wird aufgebaut")
       .dct();
-  cept::Decoder decoder;
-  EXPECT_EQ(decoder.feed(page.bytes()), 1u);
-  const cept::Screen& screen = decoder.screen();
+  cept::Receiver receiver;
+  EXPECT_EQ(receiver.feed(page.bytes()), 1u);
+  const cept::Screen& screen = receiver.screen();
   const auto row = [&](int r) { return cept::testing::rowText(screen, r); };
   EXPECT_EQ(row(1).substr(0, 4), "Kopf");
   EXPECT_EQ(row(10).substr(4, 5), "Farbe");
@@ -67,9 +67,9 @@ TEST(EncoderRoundTrip, PositionsColoursSizesAndRepeatsArriveWhereSent) {
 TEST(EncoderRoundTrip, TheEndOfAPageLeavesTheCursorOnInRow24) {
   Encoder page;
   page.beginPage().text("x").endPage().dct();
-  cept::Decoder decoder;
-  decoder.feed(page.bytes());
-  EXPECT_EQ(decoder.screen().cursor(), (cept::Cursor{23, 0, true}));
+  cept::Receiver receiver;
+  receiver.feed(page.bytes());
+  EXPECT_EQ(receiver.screen().cursor(), (cept::Cursor{23, 0, true}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The state layer: what each control, attribute and sequence does to the
-// screen. Streams go through the whole decoder; the last test drives the
+// screen. Streams go through the whole receiver; the last test drives the
 // state layer alone.
 
 #include "cept/state.h"
@@ -141,11 +141,11 @@ TEST(SerialAttributes, AreResolvedFromTheCellsToTheLeft) {
   EXPECT_EQ(d.cell(1, 6).style.foreground, 2);
   EXPECT_EQ(d.cell(1, 1).style.foreground, cept::kWhite);
   // A later change at the same attribute stops it; overwriting the code cell removes it.
-  d.decoder.feed(at(1, 4) + hex("83"));
+  d.receiver.feed(at(1, 4) + hex("83"));
   EXPECT_EQ(d.cell(1, 5).style.foreground, 3);
-  d.decoder.feed(at(1, 4) + "z");
+  d.receiver.feed(at(1, 4) + "z");
   EXPECT_EQ(d.cell(1, 5).style.foreground, 2);
-  d.decoder.feed(at(1, 2) + "z");
+  d.receiver.feed(at(1, 2) + "z");
   EXPECT_EQ(d.cell(1, 5).style.foreground, cept::kWhite);
 }
 
@@ -250,9 +250,9 @@ TEST(Protection, ProtectedRowsKeepTheirContent) {
   Decoded d(at(1, 1) + "Kopf" + hex("1e 9b 31 50 0a 0c") + at(1, 1) + "X" + hex("18"));
   EXPECT_EQ(d.row(1).substr(0, 4), "Kopf");
   EXPECT_EQ(d.screen().cursor().column, 1);  // the write was dropped, the cursor moved
-  d.decoder.feed(at(1, 1) + hex("9b 31 51 18"));
+  d.receiver.feed(at(1, 1) + hex("9b 31 51 18"));
   EXPECT_EQ(d.row(1), std::string(40, ' '));
-  d.decoder.feed(at(2, 1) + "Zwei" + hex("9b 31 50 1f 2f 41"));
+  d.receiver.feed(at(2, 1) + "Zwei" + hex("9b 31 50 1f 2f 41"));
   EXPECT_FALSE(d.screen().rowProtected(1));
   EXPECT_EQ(d.row(2), std::string(40, ' '));
 }
@@ -261,7 +261,7 @@ TEST(Format, TwentyRowsHideRows21To24WithoutLosingThem) {
   Decoded d(at(22, 1) + "Z" + hex("1f 2d 42"));
   EXPECT_EQ(d.screen().rowCount(), 20);
   EXPECT_EQ(d.row(22), std::string(40, ' '));
-  d.decoder.feed(hex("1f 2d"));
+  d.receiver.feed(hex("1f 2d"));
   EXPECT_EQ(d.row(22).substr(0, 1), "Z");
 }
 
@@ -387,7 +387,7 @@ TEST(Colours, DrcsColourMapTakesOneBytePerColour) {
 TEST(Colours, CellsKeepColourNumbersSoRedefinitionsRecolourThem) {
   Decoded d(kParallel + hex("9b 32 40 81") + "A");
   EXPECT_EQ(d.cell(1, 1).style.foreground, 17);
-  d.decoder.feed(hex("1f 26 31 37 7f 78"));
+  d.receiver.feed(hex("1f 26 31 37 7f 78"));
   EXPECT_EQ(d.screen().palette().colour(d.cell(1, 1).style.foreground), (cept::Rgb{0xEE, 0xEE, 0xEE}));
 }
 
@@ -433,20 +433,20 @@ TEST(Scrolling, MovesTheAreaWhenTheCursorLeavesIt) {
   EXPECT_EQ(d.row(3).substr(0, 1), "C");
   EXPECT_EQ(d.row(4).substr(0, 1), "D");
   EXPECT_EQ(d.row(5).substr(0, 1), "5");
-  d.decoder.feed(hex("9b 31 60"));  // scroll down once
+  d.receiver.feed(hex("9b 31 60"));  // scroll down once
   EXPECT_EQ(d.row(2).substr(0, 1), " ");
   EXPECT_EQ(d.row(3).substr(0, 1), "B");
 }
 
 TEST(Dct, FeedCountsThemAndNothingElseChanges) {
-  cept::Decoder decoder;
-  EXPECT_EQ(decoder.feed(hex("1a") + "ab" + hex("1a 1f 1a 41")), 3u);
-  EXPECT_EQ(decoder.feed("x"), 0u);
-  EXPECT_EQ(decoder.dctCount(), 3u);
-  EXPECT_EQ(cept::testing::rowText(decoder.screen(), 1).substr(0, 4), "abAx");
-  decoder.reset();
-  EXPECT_EQ(decoder.dctCount(), 0u);
-  EXPECT_EQ(decoder.screen(), cept::Screen{});
+  cept::Receiver receiver;
+  EXPECT_EQ(receiver.feed(hex("1a") + "ab" + hex("1a 1f 1a 41")), 3u);
+  EXPECT_EQ(receiver.feed("x"), 0u);
+  EXPECT_EQ(receiver.dctCount(), 3u);
+  EXPECT_EQ(cept::testing::rowText(receiver.screen(), 1).substr(0, 4), "abAx");
+  receiver.reset();
+  EXPECT_EQ(receiver.dctCount(), 0u);
+  EXPECT_EQ(receiver.screen(), cept::Screen{});
 }
 
 // ---- the state layer alone ----

@@ -1,11 +1,11 @@
-// The pages as the decoder shows them: what a program reads back.
+// The pages as the receiver shows them: what a program reads back.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cp850/literal.h"
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "cept/text_export.h"
 #include "tests/datexj/key_client.h"
 #include "test_support.h"
@@ -18,17 +18,17 @@ using namespace cp850::literals;
 struct Screen {
   test::RecordingBookkeeper bookkeeper;
   testing::InProcessClient client{test::shippedAccounts(), bookkeeper};
-  cept::Decoder decoder;
+  cept::Receiver receiver;
 
   Screen() { feed(client.connect()); }
 
   void feed(const Result<std::string>& bytes) {
     ASSERT_TRUE(bytes.ok()) << bytes.status().message();
-    decoder.feed(bytes.value());
+    receiver.feed(bytes.value());
   }
   void play(std::string_view keys) { feed(client.play(keys)); }
-  std::string text() const { return cept::toText(decoder.screen(), 0, 0, 23, 39); }
-  std::string row(int r) const { return cept::toText(decoder.screen(), r - 1, 0, r - 1, 39); }
+  std::string text() const { return cept::toText(receiver.screen(), 0, 0, 23, 39); }
+  std::string row(int r) const { return cept::toText(receiver.screen(), r - 1, 0, r - 1, 39); }
 };
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -52,7 +52,7 @@ TEST(DecodedPages, TheResultPageProvesTheTransfer) {
                            "vom : 12.01.95", "Auftrag Nr. 1, bestätigt mit TAN"_cp850}) {
     EXPECT_TRUE(contains(page, part)) << part << "\n" << page;
   }
-  EXPECT_EQ(s.decoder.dctCount(), s.client.keysSent() + 1);
+  EXPECT_EQ(s.receiver.dctCount(), s.client.keysSent() + 1);
 }
 
 TEST(DecodedPages, FormsShowTheirFieldsAndRow24TheMessages) {

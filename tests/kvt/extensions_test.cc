@@ -14,7 +14,7 @@
 #include <string>
 
 #include "cp850/literal.h"
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
@@ -69,7 +69,7 @@ TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
   // A relative path is the caller's: the scratch directory's "work".
   ASSERT_EQ(KvtSavePagePicture("page.png"), 0);
   const render::OffscreenGui gui;
-  cept::Decoder offline;
+  cept::Receiver offline;
   offline.feed(readFile(kPage));
   render::PagePictures pictures;
   const render::Image& expected = pictures.draw(offline.screen(), {});

@@ -210,7 +210,7 @@ TEST_F(StackTest, ErrorTextsAlwaysFitTheirBuffer) {
   }
 }
 
-TEST_F(StackTest, AKilledDecoderProgramGivesDecoderLostAndLeavesNothingBehind) {
+TEST_F(StackTest, AKilledKavrelProgramGivesDecoderLostAndLeavesNothingBehind) {
   openAndConnect(1);
   const auto before = descendants();
   ASSERT_FALSE(before.empty());
@@ -250,7 +250,7 @@ TEST_F(StackTest, HangingUpEndsEverythingTheLineCommandStarted) {
 // wait ends with the code at once, not at its timeout; every call after it
 // has its code, and neither the decoder program nor the service it started
 // lives on (the service, no longer our descendant, must not be orphaned).
-TEST_F(StackTest, ADecoderProgramKilledDuringAWaitEndsItAndEveryLaterCall) {
+TEST_F(StackTest, AKavrelProgramKilledDuringAWaitEndsItAndEveryLaterCall) {
   setDialEntry(2, scriptedHost("silent"));
   openAndConnect(2);
   const std::vector<pid_t> stack = descendants();

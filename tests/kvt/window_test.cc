@@ -21,12 +21,12 @@
 #include <optional>
 #include <string>
 
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "cept/text_export.h"
 #include "decoder/return_codes.h"
 #include "kvt/frame.h"
-#include "kvt/kavrel/decoder_program.h"
-#include "kvt/kavrel/decoder_window.h"
+#include "kvt/kavrel/kavrel_program.h"
+#include "kvt/kavrel/kavrel_window.h"
 #include "kvt/kavrel/event_pump.h"
 #include "kvt/kavrel/picture_writer.h"
 #include "render/gui_application.h"
@@ -38,7 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using decoder::ReturnCode;
-using kvt::DecoderProgram;
+using kvt::KavrelProgram;
+using kvt::LineSession;
 using kvt::Operation;
 using kvt::Request;
 using kvt::Response;
@@ -74,13 +75,13 @@ const fs::path kAnswer = kFixtures / "bank_postbank_menu.cept";
 // The screen a decoder shows after the two pages.
 struct OfflinePage {
   OfflinePage() {
-    decoder.feed(readFile(kWelcome));
-    decoder.feed(readFile(kAnswer));
+    receiver.feed(readFile(kWelcome));
+    receiver.feed(readFile(kAnswer));
   }
-  cept::Decoder decoder;
+  cept::Receiver receiver;
 };
 
-class DecoderWindowTest : public ::testing::Test {
+class KavrelWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_ = fs::temp_directory_path() / ("kvt-window-" + std::to_string(::getpid()) + "-" +
@@ -97,10 +98,10 @@ class DecoderWindowTest : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     library_ = fds[0];
-    DecoderProgram::Options options;
+    KavrelProgram::Options options;
     options.picture = kvt::pictureWriter();
-    program_ = std::make_unique<DecoderProgram>(fds[1], options, log_);
-    window_ = std::make_unique<kvt::DecoderWindow>(*program_);
+    program_ = std::make_unique<KavrelProgram>(fds[1], options, log_);
+    window_ = std::make_unique<kvt::KavrelWindow>(*program_);
     pump_ = std::make_unique<kvt::EventPump>(*program_, [this] { finished_ = true; });
     window_->afterAction = [this] { pump_->sync(); };
     // The page area at 2 × 3, where the window draws without scaling.
@@ -157,19 +158,19 @@ class DecoderWindowTest : public ::testing::Test {
   }
   Response wait() { return call(Request{Operation::Wait, 0, 15, {}, 0, 0, 0, 0, 0, {}}); }
 
-  std::string shownText() const { return cept::toText(program_->decoder().screen(), 0, 0, 23, 39); }
+  std::string shownText() const { return cept::toText(program_->line().receiver().screen(), 0, 0, 23, 39); }
 
   fs::path scratch_;
   int library_ = -1;
   std::uint32_t nextId_ = 0;
   bool finished_ = false;
   kvt::SessionLog log_;
-  std::unique_ptr<DecoderProgram> program_;
-  std::unique_ptr<kvt::DecoderWindow> window_;
+  std::unique_ptr<KavrelProgram> program_;
+  std::unique_ptr<kvt::KavrelWindow> window_;
   std::unique_ptr<kvt::EventPump> pump_;
 };
 
-TEST_F(DecoderWindowTest, AfterADctTheWindowShowsTheNewPage) {
+TEST_F(KavrelWindowTest, AfterADctTheWindowShowsTheNewPage) {
   ASSERT_EQ(connect(2).code, 0);
   EXPECT_TRUE(window_->lineText().contains("verbunden")) << window_->lineText().toStdString();
   EXPECT_TRUE(window_->lineText().contains("Programm")) << window_->lineText().toStdString();
@@ -188,13 +189,13 @@ TEST_F(DecoderWindowTest, AfterADctTheWindowShowsTheNewPage) {
   render::PagePictures pictures;
   render::RenderOptions options = render::kScreenPicture;
   options.cursor = true;
-  const render::Image& expected = pictures.draw(offline.decoder.screen(), options);
+  const render::Image& expected = pictures.draw(offline.receiver.screen(), options);
   ASSERT_EQ(shown.size(), QSize(expected.width(), expected.height()));
   EXPECT_TRUE(shown == render::asQImage(expected)) << "the window's page differs from the offline picture";
-  EXPECT_EQ(shownText(), cept::toText(offline.decoder.screen(), 0, 0, 23, 39));
+  EXPECT_EQ(shownText(), cept::toText(offline.receiver.screen(), 0, 0, 23, 39));
 }
 
-TEST_F(DecoderWindowTest, TheKeyboardIsLockedWhileAProgramHoldsTheLineAndFreeOtherwise) {
+TEST_F(KavrelWindowTest, TheKeyboardIsLockedWhileAProgramHoldsTheLineAndFreeOtherwise) {
   ASSERT_EQ(connect(2).code, 0);
   QTest::keyClick(&window_->pageView(), Qt::Key_1, Qt::NoModifier);
   EXPECT_TRUE(window_->statusBar()->currentMessage().contains("gesperrt"))
@@ -206,7 +207,7 @@ TEST_F(DecoderWindowTest, TheKeyboardIsLockedWhileAProgramHoldsTheLineAndFreeOth
 
   // With the program gone from the line, the person dials and types.
   window_->dial(2);
-  ASSERT_TRUE(settle([&] { return program_->lineState() == DecoderProgram::LineState::Connected; }));
+  ASSERT_TRUE(settle([&] { return program_->line().state() == LineSession::State::Connected; }));
   EXPECT_TRUE(window_->lineText().contains("Fenster")) << window_->lineText().toStdString();
   EXPECT_EQ(key('1').code, decoder::toCode(ReturnCode::NotConnected)) << "the program has no line now";
   EXPECT_EQ(call(Request{Operation::Disconnect, 0, 0, {}, 0, 0, 0, 0, 0, {}}).code,
@@ -215,17 +216,17 @@ TEST_F(DecoderWindowTest, TheKeyboardIsLockedWhileAProgramHoldsTheLineAndFreeOth
   QTest::keyClick(&window_->pageView(), Qt::Key_5, Qt::NoModifier);
   EXPECT_TRUE(window_->keyStrip().endsWith(QStringLiteral("\u2022")));
   OfflinePage offline;
-  ASSERT_TRUE(settle([&] { return shownText() == cept::toText(offline.decoder.screen(), 0, 0, 23, 39); }))
+  ASSERT_TRUE(settle([&] { return shownText() == cept::toText(offline.receiver.screen(), 0, 0, 23, 39); }))
       << "the window's key called up the answer page";
 
   // A program that dials now takes the line over.
   ASSERT_EQ(connect(2).code, 0);
-  EXPECT_EQ(program_->lineOwner(), DecoderProgram::LineOwner::Program);
+  EXPECT_EQ(program_->line().owner(), LineSession::Owner::Program);
   window_->hangUp();
-  EXPECT_EQ(program_->lineState(), DecoderProgram::LineState::Connected) << "the window cannot end the program's line";
+  EXPECT_EQ(program_->line().state(), LineSession::State::Connected) << "the window cannot end the program's line";
 }
 
-TEST_F(DecoderWindowTest, PicturesAreSavedOnRequestAndRefusedWithReasons) {
+TEST_F(KavrelWindowTest, PicturesAreSavedOnRequestAndRefusedWithReasons) {
   const auto save = [&](const std::string& path) {
     return call(Request{Operation::SavePicture, 0, 0, {}, 0, 0, 0, 0, 0, path});
   };
@@ -242,7 +243,7 @@ TEST_F(DecoderWindowTest, PicturesAreSavedOnRequestAndRefusedWithReasons) {
   ASSERT_EQ(save(file.string()).code, 0);
   OfflinePage offline;
   render::PagePictures pictures;
-  const render::Image& expected = pictures.draw(offline.decoder.screen(), {});
+  const render::Image& expected = pictures.draw(offline.receiver.screen(), {});
   const QImage saved = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGBA8888);
   EXPECT_TRUE(saved == render::asQImage(expected)) << "the picture is the page at 480 × 240, without the cursor";
 
@@ -252,7 +253,7 @@ TEST_F(DecoderWindowTest, PicturesAreSavedOnRequestAndRefusedWithReasons) {
   EXPECT_EQ(QImage(QString::fromStdString(shown.string())).size(), QSize(960, 720));
 }
 
-TEST_F(DecoderWindowTest, ClosingTheWindowEndsTheDecoder) {
+TEST_F(KavrelWindowTest, ClosingTheWindowEndsTheDecoder) {
   window_->close();
   EXPECT_TRUE(settle([&] { return finished_; }));
   EXPECT_TRUE(program_->finished());

@@ -22,9 +22,9 @@ constexpr const char* kParallel = "1f 2f 42 ";
 
 struct Page {
   explicit Page(const std::string& bytesHex, RenderOptions renderOptions = {}) : options(renderOptions) {
-    decoder.feed(hex(bytesHex));
+    receiver.feed(hex(bytesHex));
     PageRenderer renderer(glyphs);
-    renderer.render(decoder.screen(), options, image);
+    renderer.render(receiver.screen(), options, image);
   }
   Rgb at(int row, int column, int dx, int dy) const { return cellPixel(image, row, column, dx, dy, options); }
   // A letter's top left quarter shows the foreground, the rest the background.
@@ -32,7 +32,7 @@ struct Page {
   Rgb background(int row = 0, int column = 0) const { return at(row, column, 11, 9); }
 
   CornerGlyphs glyphs;
-  cept::Decoder decoder;
+  cept::Receiver receiver;
   RenderOptions options;
   Image image;
 };
@@ -234,21 +234,21 @@ TEST(PageRenderer, AnyByteStreamRendersAndEveryFixtureHasAPicture) {
   for (int round = 0; round < 150; ++round) {
     std::string bytes(1 + random() % 3000, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
-    cept::Decoder decoder;
-    decoder.feed(bytes);
+    cept::Receiver receiver;
+    receiver.feed(bytes);
     RenderOptions options;
     options.scaleX = 1 + static_cast<int>(random() % 3);
     options.scaleY = 1 + static_cast<int>(random() % 3);
     options.flashPhase = static_cast<int>(random() % 12) - 3;
     options.reveal = random() % 2 == 0;
     options.cursor = true;
-    renderer.render(decoder.screen(), options, image);
+    renderer.render(receiver.screen(), options, image);
     ASSERT_EQ(image.width(), render::kPageWidth * options.scaleX);
   }
   for (const std::string& name : fixtureNames()) {
-    cept::Decoder decoder;
-    decoder.feed(readFile(fixtureDir() / name));
-    renderer.render(decoder.screen(), {}, image);
+    cept::Receiver receiver;
+    receiver.feed(readFile(fixtureDir() / name));
+    renderer.render(receiver.screen(), {}, image);
     EXPECT_EQ(image.height(), render::kPageHeight) << name;
   }
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "picture_compare.h"
 #include "render/font_glyphs.h"
 #include "render/gui_application.h"
@@ -41,9 +41,9 @@ class Pictures : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(scratch_); }
 
-  static cept::Decoder& decode(cept::Decoder& decoder, const std::string& fixture) {
-    decoder.feed(readFile(fixtureDir() / fixture));
-    return decoder;
+  static cept::Receiver& decode(cept::Receiver& receiver, const std::string& fixture) {
+    receiver.feed(readFile(fixtureDir() / fixture));
+    return receiver;
   }
 
   static inline std::unique_ptr<render::OffscreenGui> gui_;
@@ -58,8 +58,8 @@ TEST_F(Pictures, CapturedPagesLookAsTheirGoldenPictures) {
   PagePictures pictures;
   ASSERT_EQ(pictures.fontProblem(), "");
   for (const char* page : pages) {
-    cept::Decoder decoder;
-    const Image& image = pictures.draw(decode(decoder, std::string(page) + ".cept").screen(), {});
+    cept::Receiver receiver;
+    const Image& image = pictures.draw(decode(receiver, std::string(page) + ".cept").screen(), {});
     const Comparison comparison = compareWithGolden(image, dataDir() / (std::string(page) + ".png"), page);
     EXPECT_TRUE(comparison.same) << page << ": " << comparison.report;
   }
@@ -68,9 +68,9 @@ TEST_F(Pictures, CapturedPagesLookAsTheirGoldenPictures) {
 TEST_F(Pictures, EveryCapturedPageBecomesAPngFile) {
   PagePictures pictures;
   for (const std::string& name : fixtureNames()) {
-    cept::Decoder decoder;
+    cept::Receiver receiver;
     const fs::path file = scratch_ / (name + ".png");
-    const render::Status status = pictures.save(decode(decoder, name).screen(), file);
+    const render::Status status = pictures.save(decode(receiver, name).screen(), file);
     ASSERT_TRUE(status.ok()) << name << ": " << status.message();
     const QImage loaded(QString::fromStdString(file.string()));
     EXPECT_EQ(loaded.width(), render::kPageWidth) << name;
@@ -107,9 +107,9 @@ TEST_F(Pictures, LettersComeFromTheFontAndComposedLettersCarryTheirMarks) {
 TEST_F(Pictures, WithoutFontsLettersAreBoxesAndTheProblemIsNamed) {
   PagePictures pictures(scratch_ / "no-fonts");
   EXPECT_NE(pictures.fontProblem().find("no-fonts"), std::string::npos) << pictures.fontProblem();
-  cept::Decoder decoder;
-  decoder.feed(hex("1f 2f 42 41"));
-  const Image& image = pictures.draw(decoder.screen(), {});
+  cept::Receiver receiver;
+  receiver.feed(hex("1f 2f 42 41"));
+  const Image& image = pictures.draw(receiver.screen(), {});
   EXPECT_EQ(render::rgbOf(image.pixel(2, 2)), kWhiteRgb) << "the box's top left corner";
 }
 
@@ -171,11 +171,11 @@ TEST_F(Pictures, CeptviewDrawsThePageItDecodes) {
   const fs::path out = scratch_ / "menu.png";
   const std::string fixture = (fixtureDir() / "bank_postbank_menu.cept").string();
   ASSERT_EQ(ceptview({"--png", out.string(), "--scale", "2", fixture}, err).exitCode, 0) << readFile(err);
-  cept::Decoder decoder;
+  cept::Receiver receiver;
   PagePictures pictures;
   RenderOptions twice;
   twice.scaleX = twice.scaleY = 2;
-  const Image& expected = pictures.draw(decode(decoder, "bank_postbank_menu.cept").screen(), twice);
+  const Image& expected = pictures.draw(decode(receiver, "bank_postbank_menu.cept").screen(), twice);
   const QImage written = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGBA8888);
   ASSERT_EQ(written.size(), QSize(expected.width(), expected.height()));
   EXPECT_EQ(written, render::asQImage(expected)) << "the program's picture is the library's";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "render/glyph_source.h"
 #include "render/image.h"
 #include "render/render_options.h"

@@ -53,9 +53,9 @@ TEST(Ceptview, PrintsThe24RowsOfAPage) {
 
 TEST(Ceptview, Cp850OutputIsTheTextExport) {
   const Outcome run = ceptview("--cp850 " + fixturePath("text_forum_diacritics.cept"));
-  cept::Decoder decoder;
-  decoder.feed(cept::testing::fixture("text_forum_diacritics.cept"));
-  EXPECT_EQ(run.out, cept::testing::pageText(decoder.screen()) + "\n");
+  cept::Receiver receiver;
+  receiver.feed(cept::testing::fixture("text_forum_diacritics.cept"));
+  EXPECT_EQ(run.out, cept::testing::pageText(receiver.screen()) + "\n");
 }
 
 TEST(Ceptview, AnsiOutputCarriesColours) {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "cept/decoder.h"
+#include "cept/receiver.h"
 #include "cept/keys.h"
 #include "kvt/child_process.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
   cept::KeyReader keyReader;
   std::vector<cept::Key> keys;
-  cept::Decoder pages;
+  cept::Receiver pages;
   std::uint64_t keysUp = 0;
   bool holding = false;  // the dying key has gone up: nothing more comes down
   pollfd fds[2] = {{0, POLLIN, 0}, {down[0], POLLIN, 0}};

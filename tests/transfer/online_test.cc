@@ -236,7 +236,7 @@ struct PathCase {
   std::string path;       // empty: too long, nothing opened
 };
 
-class DecoderPath : public Online, public ::testing::WithParamInterface<PathCase> {
+class KavrelPath : public Online, public ::testing::WithParamInterface<PathCase> {
  protected:
   void TearDown() override {
     setProfileDirectory("E:\\KAVREL\\");
@@ -244,7 +244,7 @@ class DecoderPath : public Online, public ::testing::WithParamInterface<PathCase
   }
 };
 
-TEST_P(DecoderPath, IsTheProfileDirectoryAndTheFileNameOrNothing) {
+TEST_P(KavrelPath, IsTheProfileDirectoryAndTheFileNameOrNothing) {
   const PathCase& c = GetParam();
   if (c.directory.empty()) {
     unsetProfileDirectory();
@@ -267,7 +267,7 @@ TEST_P(DecoderPath, IsTheProfileDirectoryAndTheFileNameOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Profile, DecoderPath,
+    Profile, KavrelPath,
     ::testing::Values(PathCase{"Missing", "", "KAVREL.EXE"},
                       PathCase{"WithBackslash", "D:\\DECODER\\", "D:\\DECODER\\KAVREL.EXE"},
                       PathCase{"WithoutBackslash", "D:\\DECODER", "D:\\DECODERKAVREL.EXE"},

@@ -20,8 +20,8 @@
 #include "decoder/kvt_extensions.h"
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
-#include "kvt/library/decoder_link.h"
-#include "kvt/library/decoder_path.h"
+#include "kvt/link/kavrel_link.h"
+#include "kvt/link/kavrel_path.h"
 #include "kvt/decoder_settings.h"
 #include "kvt/frame.h"
 #include "kvt/install_dirs.h"
@@ -30,7 +30,7 @@ namespace {
 
 using decoder::ReturnCode;
 using decoder::toCode;
-using kvt::DecoderLink;
+using kvt::KavrelLink;
 using kvt::Operation;
 using kvt::Request;
 using kvt::Response;
@@ -68,18 +68,18 @@ class Library {
     if (link_) return fail(ReturnCode::AlreadyOpen);
 
     kvt::SettingsError settingsError;
-    kvt::DecoderPathContext context;
+    kvt::KavrelPathContext context;
     context.drive = [&](char letter) { return kvt::driveDirectory(letter, &settingsError); };
     context.defaultDriveRoot = kvt::defaultDriveRoot();
     context.installDirectory = kvt::decoderInstallDir();
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd) != nullptr) context.currentDirectory = cwd;
-    const kvt::ResolvedPath resolved = kvt::resolveDecoderPath(path, context);
+    const kvt::ResolvedPath resolved = kvt::resolveKavrelPath(path, context);
     if (!settingsError.message.empty()) return fail(ReturnCode::Settings, settingsError.message);
     if (!resolved.file) return fail(ReturnCode::DecoderNotFound, "\"" + std::string(path) + "\", gesucht: " + resolved.looked);
 
-    std::shared_ptr<DecoderLink> link;
-    const kvt::LinkResult started = DecoderLink::start(*resolved.file, applicationName, link);
+    std::shared_ptr<KavrelLink> link;
+    const kvt::LinkResult started = KavrelLink::start(*resolved.file, applicationName, link);
     if (started.code != 0) return fail(started.code, started.detail);
     link_ = std::move(link);
     owner_ = ::getpid();
@@ -237,7 +237,7 @@ class Library {
   }
 
   KvtCode close() {
-    std::shared_ptr<DecoderLink> link;
+    std::shared_ptr<KavrelLink> link;
     {
       std::lock_guard lock(mutex_);
       if (!initialized_) return fail(ReturnCode::NotInitialized);
@@ -251,7 +251,7 @@ class Library {
   }
 
   KvtCode terminateLibrary() {
-    std::shared_ptr<DecoderLink> link;
+    std::shared_ptr<KavrelLink> link;
     {
       std::lock_guard lock(mutex_);
       if (!initialized_) return fail(ReturnCode::NotInitialized);
@@ -266,7 +266,7 @@ class Library {
 
  private:
   Response call(const Request& request, std::chrono::milliseconds limit) {
-    std::shared_ptr<DecoderLink> link;
+    std::shared_ptr<KavrelLink> link;
     {
       std::lock_guard lock(mutex_);
       if (!initialized_) return failed(ReturnCode::NotInitialized);
@@ -295,7 +295,7 @@ class Library {
 
   std::mutex mutex_;
   bool initialized_ = false;
-  std::shared_ptr<DecoderLink> link_;
+  std::shared_ptr<KavrelLink> link_;
   bool terminated_ = false;           // KvtTerminate has ended the decoder program
   std::atomic<pid_t> owner_{0};       // the process that opened link_
   std::mutex detailsMutex_;  // taken after mutex_, never before

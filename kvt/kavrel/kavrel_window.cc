@@ -1,4 +1,4 @@
-#include "kvt/kavrel/decoder_window.h"
+#include "kvt/kavrel/kavrel_window.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -31,13 +31,13 @@ void keepLast(std::string& utf8, int keep) {
 
 }  // namespace
 
-DecoderWindow::DecoderWindow(DecoderProgram& program, QWidget* parent) : QMainWindow(parent), program_(program) {
+KavrelWindow::KavrelWindow(KavrelProgram& program, QWidget* parent) : QMainWindow(parent), program_(program) {
   setWindowTitle(QStringLiteral("kavrel – Bildschirmtext-Decoder"));
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  view_ = new PageView(program_.decoder().screen(), central);
+  view_ = new PageView(program_.line().receiver().screen(), central);
   view_->onKey = [this](KeyKind kind, std::uint8_t character) { typed(kind, character); };
   keys_ = new QLabel(central);
   keys_->setTextFormat(Qt::PlainText);
@@ -56,12 +56,12 @@ DecoderWindow::DecoderWindow(DecoderProgram& program, QWidget* parent) : QMainWi
   updateStatus();
   keys_->setText(QStringLiteral("Tasten: "));
   view_->setFocus();
-  program_.setObserver(this);
+  program_.line().setObserver(this);
 }
 
-DecoderWindow::~DecoderWindow() { program_.setObserver(nullptr); }
+KavrelWindow::~KavrelWindow() { program_.line().setObserver(nullptr); }
 
-void DecoderWindow::buildMenu() {
+void KavrelWindow::buildMenu() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("&Decoder"));
   dialAction_ = menu->addAction(QStringLiteral("&Anwählen…"), this, [this] { askAndDial(); });
   hangUpAction_ = menu->addAction(QStringLiteral("&Trennen"), this, [this] { hangUp(); });
@@ -74,51 +74,51 @@ void DecoderWindow::buildMenu() {
   menu->addAction(QStringLiteral("&Beenden"), this, [this] { close(); });
 }
 
-QString DecoderWindow::keyStrip() const { return keys_->text(); }
-QString DecoderWindow::lineText() const { return line_->text(); }
-QString DecoderWindow::entryText() const { return entry_->text(); }
-QString DecoderWindow::speedText() const { return speed_->text(); }
+QString KavrelWindow::keyStrip() const { return keys_->text(); }
+QString KavrelWindow::lineText() const { return line_->text(); }
+QString KavrelWindow::entryText() const { return entry_->text(); }
+QString KavrelWindow::speedText() const { return speed_->text(); }
 
-void DecoderWindow::screenChanged() {
+void KavrelWindow::screenChanged() {
   view_->pageChanged();
   updateStatus();
 }
 
-void DecoderWindow::lineChanged() { updateStatus(); }
+void KavrelWindow::lineChanged() { updateStatus(); }
 
-void DecoderWindow::keyTyped(std::string_view shown, DecoderProgram::LineOwner) {
+void KavrelWindow::keyTyped(std::string_view shown, LineSession::Owner) {
   typedKeys_ += shown;
   keepLast(typedKeys_, kKeysShown);
   keys_->setText(QStringLiteral("Tasten: ") + fromUtf8(typedKeys_));
 }
 
-void DecoderWindow::notice(std::string_view text) { statusBar()->showMessage(fromUtf8(text), 10000); }
+void KavrelWindow::notice(std::string_view text) { statusBar()->showMessage(fromUtf8(text), 10000); }
 
-void DecoderWindow::updateStatus() {
-  using State = DecoderProgram::LineState;
-  const std::string& dialled = program_.dialled();
+void KavrelWindow::updateStatus() {
+  using State = LineSession::State;
+  const std::string& dialled = program_.line().dialled();
   if (dialled.empty()) {
     entry_->setText(QStringLiteral("Kein Wähleintrag"));
-  } else if (const auto number = program_.dialledEntry()) {
+  } else if (const auto number = program_.line().dialledEntry()) {
     entry_->setText(QStringLiteral("Eintrag %1: ").arg(*number) + fromUtf8(dialled));
   } else {
     entry_->setText(QStringLiteral("Rechner: ") + fromUtf8(dialled));
   }
   QString state;
-  switch (program_.lineState()) {
+  switch (program_.line().state()) {
     case State::Idle: state = QStringLiteral("nicht verbunden"); break;
     case State::Dialling: state = QStringLiteral("wählt …"); break;
     case State::FirstPage: state = QStringLiteral("verbunden, erste Seite kommt"); break;
     case State::Connected: state = QStringLiteral("verbunden"); break;
     case State::Lost: state = QStringLiteral("Leitung unterbrochen"); break;
   }
-  if (program_.programConnected()) {
+  if (program_.line().programConnected()) {
     state += QStringLiteral(" (Programm, Tastatur gesperrt)");
-  } else if (program_.lineOwner() == DecoderProgram::LineOwner::Window) {
+  } else if (program_.line().owner() == LineSession::Owner::Window) {
     state += QStringLiteral(" (Fenster)");
   }
   line_->setText(QStringLiteral("Leitung: ") + state);
-  const LineMeter& meter = program_.lineMeter();
+  const LineMeter& meter = program_.line().meter();
   if (meter.unpaced()) {
     speed_->setText(QStringLiteral("Tempo: ungebremst"));
   } else if (const auto bits = meter.bitsPerSecond()) {
@@ -126,44 +126,44 @@ void DecoderWindow::updateStatus() {
   } else {
     speed_->setText(QStringLiteral("Tempo: –"));
   }
-  const bool mayDial = !program_.programConnected() && (program_.lineState() == State::Idle ||
-                                                         program_.lineState() == State::Lost);
+  const bool mayDial = !program_.line().programConnected() && (program_.line().state() == State::Idle ||
+                                                         program_.line().state() == State::Lost);
   if (dialAction_) dialAction_->setEnabled(mayDial);
   if (hangUpAction_) {
-    hangUpAction_->setEnabled(program_.lineOwner() == DecoderProgram::LineOwner::Window &&
-                              program_.lineState() != State::Idle);
+    hangUpAction_->setEnabled(program_.line().owner() == LineSession::Owner::Window &&
+                              program_.line().state() != State::Idle);
   }
 }
 
-void DecoderWindow::typed(KeyKind kind, std::uint8_t character) {
-  if (const auto refused = program_.typeFromWindow(kind, character)) notice(*refused);
+void KavrelWindow::typed(KeyKind kind, std::uint8_t character) {
+  if (const auto refused = program_.line().typeFromWindow(kind, character)) notice(*refused);
   if (afterAction) afterAction();
 }
 
-void DecoderWindow::dial(unsigned entry) {
-  if (const auto refused = program_.dialFromWindow(entry, DecoderProgram::Clock::now())) notice(*refused);
+void KavrelWindow::dial(unsigned entry) {
+  if (const auto refused = program_.line().dialFromWindow(entry, KavrelProgram::Clock::now())) notice(*refused);
   updateStatus();
   if (afterAction) afterAction();
 }
 
-void DecoderWindow::hangUp() {
-  if (const auto refused = program_.hangUpFromWindow()) notice(*refused);
+void KavrelWindow::hangUp() {
+  if (const auto refused = program_.line().hangUpFromWindow()) notice(*refused);
   if (afterAction) afterAction();
 }
 
-void DecoderWindow::askAndDial() {
+void KavrelWindow::askAndDial() {
   bool ok = false;
   const int entry = QInputDialog::getInt(this, QStringLiteral("Anwählen"), QStringLiteral("Wähleintrag:"), 1, 1, 99, 1, &ok);
   if (ok) dial(static_cast<unsigned>(entry));
 }
 
-std::optional<std::string> DecoderWindow::savePicture(const std::string& path) {
-  const render::Status status = pictures_.save(program_.decoder().screen(), path, render::kScreenPicture);
+std::optional<std::string> KavrelWindow::savePicture(const std::string& path) {
+  const render::Status status = pictures_.save(program_.line().receiver().screen(), path, render::kScreenPicture);
   if (status.ok()) return std::nullopt;
   return status.message();
 }
 
-void DecoderWindow::askAndSave() {
+void KavrelWindow::askAndSave() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Seite als Bild speichern"),
                                                     QStringLiteral("seite.png"), QStringLiteral("PNG-Bilder (*.png)"));
   if (path.isEmpty()) return;
@@ -174,8 +174,8 @@ void DecoderWindow::askAndSave() {
   }
 }
 
-void DecoderWindow::closeEvent(QCloseEvent* event) {
-  if (program_.programConnected()) {
+void KavrelWindow::closeEvent(QCloseEvent* event) {
+  if (program_.line().programConnected()) {
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Decoder beenden"),
         QStringLiteral("Ein Programm ist über die Decoder-Bibliothek verbunden. Decoder trotzdem beenden?"));

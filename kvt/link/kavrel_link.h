@@ -26,14 +26,14 @@ struct LinkResult {
   std::string detail;
 };
 
-class DecoderLink {
+class KavrelLink {
  public:
   // Starts the decoder program and greets it; the link is ready on success.
   static LinkResult start(const std::filesystem::path& program, const std::string& applicationName,
-                          std::shared_ptr<DecoderLink>& link);
-  ~DecoderLink();
-  DecoderLink(const DecoderLink&) = delete;
-  DecoderLink& operator=(const DecoderLink&) = delete;
+                          std::shared_ptr<KavrelLink>& link);
+  ~KavrelLink();
+  KavrelLink(const KavrelLink&) = delete;
+  KavrelLink& operator=(const KavrelLink&) = delete;
 
   // Sends the request and waits for its response at most `limit`. A link
   // that is closed or whose program died answers DecoderLost or Interrupted.
@@ -46,7 +46,7 @@ class DecoderLink {
   pid_t pid() const { return pid_; }
 
  private:
-  DecoderLink(int socket, pid_t pid);
+  KavrelLink(int socket, pid_t pid);
   void readLoop();
   void reap();
 

@@ -13,16 +13,16 @@
 #include <functional>
 #include <string>
 
-#include "kvt/kavrel/decoder_program.h"
+#include "kvt/kavrel/kavrel_program.h"
 #include "kvt/kavrel/page_view.h"
 #include "render/page_pictures.h"
 
 namespace kvt {
 
-class DecoderWindow final : public QMainWindow, public DecoderProgram::Observer {
+class KavrelWindow final : public QMainWindow, public LineSession::Observer {
  public:
-  explicit DecoderWindow(DecoderProgram& program, QWidget* parent = nullptr);
-  ~DecoderWindow() override;
+  explicit KavrelWindow(KavrelProgram& program, QWidget* parent = nullptr);
+  ~KavrelWindow() override;
 
   // Called after anything the window did to the program (dial, type).
   std::function<void()> afterAction;
@@ -39,10 +39,10 @@ class DecoderWindow final : public QMainWindow, public DecoderProgram::Observer 
   // Saves the page as the window shows it (4:3); an error text on failure.
   std::optional<std::string> savePicture(const std::string& path);
 
-  // DecoderProgram::Observer
+  // LineSession::Observer
   void screenChanged() override;
   void lineChanged() override;
-  void keyTyped(std::string_view shown, DecoderProgram::LineOwner by) override;
+  void keyTyped(std::string_view shown, LineSession::Owner by) override;
   void notice(std::string_view text) override;
 
  protected:
@@ -55,7 +55,7 @@ class DecoderWindow final : public QMainWindow, public DecoderProgram::Observer 
   void askAndDial();
   void askAndSave();
 
-  DecoderProgram& program_;
+  KavrelProgram& program_;
   PageView* view_;
   QLabel* keys_;
   QLabel* entry_;

@@ -1,4 +1,4 @@
-#include "kvt/library/decoder_path.h"
+#include "kvt/link/kavrel_path.h"
 
 #include <unistd.h>
 
@@ -76,7 +76,7 @@ std::optional<fs::path> walk(fs::path dir, const std::vector<std::string>& parts
 
 }  // namespace
 
-ResolvedPath resolveDecoderPath(std::string_view os2Path, const DecoderPathContext& context) {
+ResolvedPath resolveKavrelPath(std::string_view os2Path, const KavrelPathContext& context) {
   ResolvedPath result;
   const std::vector<std::string> parts = components(os2Path);
   if (parts.empty()) return result;

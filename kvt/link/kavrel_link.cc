@@ -1,4 +1,4 @@
-#include "kvt/library/decoder_link.h"
+#include "kvt/link/kavrel_link.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,8 +22,8 @@ std::string errnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-LinkResult DecoderLink::start(const std::filesystem::path& program, const std::string& applicationName,
-                              std::shared_ptr<DecoderLink>& link) {
+LinkResult KavrelLink::start(const std::filesystem::path& program, const std::string& applicationName,
+                              std::shared_ptr<KavrelLink>& link) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
     return {toCode(ReturnCode::DecoderStart), "socketpair: " + errnoText(errno)};
@@ -46,7 +46,7 @@ LinkResult DecoderLink::start(const std::filesystem::path& program, const std::s
     return {toCode(ReturnCode::DecoderStart), program.string() + ": " + errnoText(spawnError)};
   }
 
-  link.reset(new DecoderLink(fds[0], pid));
+  link.reset(new KavrelLink(fds[0], pid));
   Request hello;
   hello.operation = Operation::Hello;
   hello.number = kProtocolVersion;
@@ -60,17 +60,17 @@ LinkResult DecoderLink::start(const std::filesystem::path& program, const std::s
   return {};
 }
 
-DecoderLink::DecoderLink(int socket, pid_t pid) : socket_(socket), pid_(pid) {
+KavrelLink::KavrelLink(int socket, pid_t pid) : socket_(socket), pid_(pid) {
   reader_ = std::thread([this] { readLoop(); });
 }
 
-DecoderLink::~DecoderLink() {
+KavrelLink::~KavrelLink() {
   close();
   // Closed only here, when no caller can still be sending on it.
   ::close(socket_);
 }
 
-Response DecoderLink::call(Request request, std::chrono::milliseconds limit) {
+Response KavrelLink::call(Request request, std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   if (closing_) return {0, toCode(ReturnCode::Interrupted), {}};
   if (lost_) return {0, toCode(ReturnCode::DecoderLost), {}};
@@ -98,7 +98,7 @@ Response DecoderLink::call(Request request, std::chrono::milliseconds limit) {
   return {request.id, toCode(ReturnCode::DecoderLost), "keine Antwort des Decoder-Programms"};
 }
 
-void DecoderLink::readLoop() {
+void KavrelLink::readLoop() {
   std::vector<char> buffer(kMaxFrameSize + 1);
   for (;;) {
     const ssize_t n = ::recv(socket_, buffer.data(), buffer.size(), MSG_TRUNC);
@@ -122,13 +122,13 @@ void DecoderLink::readLoop() {
   reap();
 }
 
-void DecoderLink::reap() {
+void KavrelLink::reap() {
   // The program ends by itself once its socket has closed; a program that
   // does not is ended, so that no process is left behind.
   endChild(pid_, std::chrono::milliseconds(3000));
 }
 
-void DecoderLink::close() {
+void KavrelLink::close() {
   std::lock_guard closeLock(closeMutex_);
   if (closed_) return;
   closed_ = true;

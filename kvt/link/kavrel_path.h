@@ -12,7 +12,7 @@
 
 namespace kvt {
 
-struct DecoderPathContext {
+struct KavrelPathContext {
   // The directory a drive letter stands for (from the settings), or nullopt
   // for the default.
   std::function<std::optional<std::filesystem::path>(char letter)> drive;
@@ -26,6 +26,6 @@ struct ResolvedPath {
   std::string looked;                          // where it was looked for, for the error text
 };
 
-ResolvedPath resolveDecoderPath(std::string_view os2Path, const DecoderPathContext& context);
+ResolvedPath resolveKavrelPath(std::string_view os2Path, const KavrelPathContext& context);
 
 }  // namespace kvt

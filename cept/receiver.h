@@ -1,5 +1,5 @@
 #pragma once
-// A CEPT decoder: bytes from the line in, the page on a 40 × 24 screen out.
+// A CEPT receiver: bytes from the line in, the page on a 40 × 24 screen out.
 // Feed it whatever arrives, in any chunks; any byte stream is accepted.
 
 #include <cstddef>
@@ -13,11 +13,11 @@
 
 namespace cept {
 
-class Decoder {
+class Receiver {
  public:
-  Decoder();
-  Decoder(const Decoder&) = delete;
-  Decoder& operator=(const Decoder&) = delete;
+  Receiver();
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
 
   // Decodes the bytes; returns how many DCTs (ends of page transmissions)
   // they held.
@@ -27,7 +27,7 @@ class Decoder {
   // DCTs since construction or the last reset().
   std::uint64_t dctCount() const { return state_.dctCount(); }
   const Screen& screen() const { return screen_; }
-  // Back to the power-up state, as a new decoder.
+  // Back to the power-up state, as a new receiver.
   void reset();
 
  private:

@@ -1,4 +1,4 @@
-#include "kvt/library/decoder_path.h"
+#include "kvt/link/kavrel_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DecoderPath : public ::testing::Test {
+class KavrelPath : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("kvt-path-" + std::to_string(::getpid()));
@@ -37,10 +37,10 @@ class DecoderPath : public ::testing::Test {
   }
 
   fs::path root_;
-  kvt::DecoderPathContext context_;
+  kvt::KavrelPathContext context_;
 };
 
-TEST_F(DecoderPath, Os2PathsFindTheDecoderProgram) {
+TEST_F(KavrelPath, Os2PathsFindTheKavrelProgram) {
   const struct {
     const char* path;
     fs::path expected;
@@ -51,25 +51,25 @@ TEST_F(DecoderPath, Os2PathsFindTheDecoderProgram) {
       {"D:\\decoder\\kavrel.exe", "other/Decoder/KAVREL.EXE"},  // mapped drive, suffix on disk
   };
   for (const auto& c : cases) {
-    const auto resolved = kvt::resolveDecoderPath(c.path, context_);
+    const auto resolved = kvt::resolveKavrelPath(c.path, context_);
     ASSERT_TRUE(resolved.file.has_value()) << c.path << " looked: " << resolved.looked;
     EXPECT_EQ(fs::canonical(*resolved.file), fs::canonical(root_ / c.expected)) << c.path;
   }
 }
 
-TEST_F(DecoderPath, TheCurrentDirectoryComesFirst) {
+TEST_F(KavrelPath, TheCurrentDirectoryComesFirst) {
   makeProgram(root_ / "cwd" / "kavrel");
-  const auto resolved = kvt::resolveDecoderPath("KAVREL.EXE", context_);
+  const auto resolved = kvt::resolveKavrelPath("KAVREL.EXE", context_);
   ASSERT_TRUE(resolved.file.has_value());
   EXPECT_EQ(fs::canonical(*resolved.file), fs::canonical(root_ / "cwd" / "kavrel"));
 }
 
-TEST_F(DecoderPath, AMissingProgramNamesWhereItWasLookedFor) {
+TEST_F(KavrelPath, AMissingProgramNamesWhereItWasLookedFor) {
   for (const char* path : {"E:\\KAVREL\\MISSING.EXE", "F:\\OTHER\\KAVREL.EXE", "notes.txt", "", "E:"}) {
-    const auto resolved = kvt::resolveDecoderPath(path, context_);
+    const auto resolved = kvt::resolveKavrelPath(path, context_);
     EXPECT_FALSE(resolved.file.has_value()) << path;
   }
-  const auto resolved = kvt::resolveDecoderPath("E:\\KAVREL\\MISSING.EXE", context_);
+  const auto resolved = kvt::resolveKavrelPath("E:\\KAVREL\\MISSING.EXE", context_);
   EXPECT_NE(resolved.looked.find("MISSING.EXE"), std::string::npos) << resolved.looked;
 }
 
