@@ -15,6 +15,9 @@ namespace {
 
 // Keys kept in the strip, counted in characters.
 constexpr int kKeysShown = 60;
+// The line's news are drawn at most this often: about a display frame at
+// 25 per second, quick to the eye, and rare against the line's pace.
+constexpr int kRefreshMs = 40;
 
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -56,6 +59,9 @@ KavrelWindow::KavrelWindow(KavrelProgram& program, QWidget* parent) : QMainWindo
   updateStatus();
   keys_->setText(QStringLiteral("Tasten: "));
   view_->setFocus();
+  refresh_.setSingleShot(true);
+  refresh_.setInterval(kRefreshMs);
+  connect(&refresh_, &QTimer::timeout, this, [this] { refresh(); });
   program_.line().setObserver(this);
 }
 
@@ -80,16 +86,34 @@ QString KavrelWindow::entryText() const { return entry_->text(); }
 QString KavrelWindow::speedText() const { return speed_->text(); }
 
 void KavrelWindow::screenChanged() {
-  view_->pageChanged();
-  updateStatus();
+  pageStale_ = true;
+  statusStale_ = true;
+  scheduleRefresh();
 }
 
-void KavrelWindow::lineChanged() { updateStatus(); }
+void KavrelWindow::lineChanged() {
+  statusStale_ = true;
+  scheduleRefresh();
+}
 
 void KavrelWindow::keyTyped(std::string_view shown, LineSession::Owner) {
   typedKeys_ += shown;
   keepLast(typedKeys_, kKeysShown);
-  keys_->setText(QStringLiteral("Tasten: ") + fromUtf8(typedKeys_));
+  keysStale_ = true;
+  scheduleRefresh();
+}
+
+void KavrelWindow::scheduleRefresh() {
+  // Not restarted while pending: a steady stream of news is drawn once a
+  // frame rather than never.
+  if (!refresh_.isActive()) refresh_.start();
+}
+
+void KavrelWindow::refresh() {
+  if (pageStale_) view_->pageChanged();
+  if (keysStale_) keys_->setText(QStringLiteral("Tasten: ") + fromUtf8(typedKeys_));
+  if (statusStale_) updateStatus();
+  pageStale_ = keysStale_ = statusStale_ = false;
 }
 
 void KavrelWindow::notice(std::string_view text) { statusBar()->showMessage(fromUtf8(text), 10000); }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -32,6 +33,9 @@ class KavrelWindow final : public QMainWindow, public LineSession::Observer {
   QString lineText() const;
   QString entryText() const;
   QString speedText() const;
+  // Whether the page, the key strip and the status bar show all the line
+  // has done so far (they catch up at the display's pace).
+  bool showsLatest() const { return !refresh_.isActive(); }
 
   // Menu commands, also for tests.
   void dial(unsigned entry);
@@ -52,6 +56,10 @@ class KavrelWindow final : public QMainWindow, public LineSession::Observer {
   void buildMenu();
   void typed(KeyKind kind, std::uint8_t character);
   void updateStatus();
+  // The line's news are drawn together, at most once a frame, so that the
+  // library's next request is never kept waiting behind a painting.
+  void scheduleRefresh();
+  void refresh();
   void askAndDial();
   void askAndSave();
 
@@ -64,6 +72,10 @@ class KavrelWindow final : public QMainWindow, public LineSession::Observer {
   QAction* dialAction_ = nullptr;
   QAction* hangUpAction_ = nullptr;
   std::string typedKeys_;  // UTF-8, the latest keys only
+  QTimer refresh_;
+  bool pageStale_ = false;
+  bool keysStale_ = false;
+  bool statusStale_ = false;
   render::PagePictures pictures_;
 };
 

@@ -158,6 +158,9 @@ class KavrelWindowTest : public ::testing::Test {
   }
   Response wait() { return call(Request{Operation::Wait, 0, 15, {}, 0, 0, 0, 0, 0, {}}); }
 
+  // Runs the loop until the window shows all the line has done.
+  bool caughtUp() { return settle([&] { return window_->showsLatest(); }); }
+
   std::string shownText() const { return cept::toText(program_->line().receiver().screen(), 0, 0, 23, 39); }
 
   fs::path scratch_;
@@ -172,15 +175,18 @@ class KavrelWindowTest : public ::testing::Test {
 
 TEST_F(KavrelWindowTest, AfterADctTheWindowShowsTheNewPage) {
   ASSERT_EQ(connect(2).code, 0);
+  ASSERT_TRUE(caughtUp());
   EXPECT_TRUE(window_->lineText().contains("verbunden")) << window_->lineText().toStdString();
   EXPECT_TRUE(window_->lineText().contains("Programm")) << window_->lineText().toStdString();
   EXPECT_TRUE(window_->entryText().startsWith("Eintrag 2: /bin/sh")) << window_->entryText().toStdString();
   EXPECT_TRUE(window_->speedText().contains("ungebremst")) << window_->speedText().toStdString();
 
   ASSERT_EQ(key('7').code, 0);
+  ASSERT_TRUE(caughtUp());
   EXPECT_TRUE(window_->keyStrip().endsWith(QStringLiteral("\u2022"))) << "digits are masked";
   EXPECT_FALSE(window_->keyStrip().contains('7'));
   ASSERT_EQ(wait().code, 0);
+  ASSERT_TRUE(caughtUp());
   QCoreApplication::processEvents();
 
   // What the window shows is the page as an offline decoder draws it.
@@ -193,6 +199,44 @@ TEST_F(KavrelWindowTest, AfterADctTheWindowShowsTheNewPage) {
   ASSERT_EQ(shown.size(), QSize(expected.width(), expected.height()));
   EXPECT_TRUE(shown == render::asQImage(expected)) << "the window's page differs from the offline picture";
   EXPECT_EQ(shownText(), cept::toText(offline.receiver.screen(), 0, 0, 23, 39));
+}
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(KavrelWindowTest, TheLibrarysRequestsAreNotKeptWaitingBehindPaintings) {
+  // A service that answers every key with a page.
+  setDialEntry(3, "exec:/bin/sh -c \"cat '" + kWelcome.string() + "'; while head -c 1 | grep -q 1; do cat '" +
+                      kAnswer.string() + "'; done\";sync=dct");
+  ASSERT_EQ(connect(3).code, 0);
+  ASSERT_TRUE(caughtUp());
+  QCoreApplication::processEvents();
+  PaintCounter counter(&window_->pageView());
+  // Every key answers with a page: each would be painted before the next
+  // request was read, were the window to draw at once.
+  constexpr int kKeys = 40;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kKeys; ++i) {
+    ASSERT_EQ(key('1').code, 0);
+    ASSERT_EQ(wait().code, 0);
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(caughtUp());
+  QCoreApplication::processEvents();
+  EXPECT_GE(counter.paints, 1) << "the last page is shown once the line is quiet";
+  EXPECT_LE(counter.paints, 2 + static_cast<int>(elapsed.count() / 40))
+      << "at most one painting a frame, over " << elapsed.count() << " ms";
+  EXPECT_LT(counter.paints, kKeys);
 }
 
 TEST_F(KavrelWindowTest, TheKeyboardIsLockedWhileAProgramHoldsTheLineAndFreeOtherwise) {
@@ -208,12 +252,14 @@ TEST_F(KavrelWindowTest, TheKeyboardIsLockedWhileAProgramHoldsTheLineAndFreeOthe
   // With the program gone from the line, the person dials and types.
   window_->dial(2);
   ASSERT_TRUE(settle([&] { return program_->line().state() == LineSession::State::Connected; }));
+  ASSERT_TRUE(caughtUp());
   EXPECT_TRUE(window_->lineText().contains("Fenster")) << window_->lineText().toStdString();
   EXPECT_EQ(key('1').code, decoder::toCode(ReturnCode::NotConnected)) << "the program has no line now";
   EXPECT_EQ(call(Request{Operation::Disconnect, 0, 0, {}, 0, 0, 0, 0, 0, {}}).code,
             decoder::toCode(ReturnCode::NotConnected))
       << "nor can it end the window's";
   QTest::keyClick(&window_->pageView(), Qt::Key_5, Qt::NoModifier);
+  ASSERT_TRUE(caughtUp());
   EXPECT_TRUE(window_->keyStrip().endsWith(QStringLiteral("\u2022")));
   OfflinePage offline;
   ASSERT_TRUE(settle([&] { return shownText() == cept::toText(offline.receiver.screen(), 0, 0, 23, 39); }))
