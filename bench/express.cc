@@ -5,6 +5,10 @@
 // hang-up and the hang-up's own); "ratio" is its time over those pauses.
 // The dial's 200 ms after it posts "~absenden" pass while sending has
 // begun, so they are not counted.
+//
+// The second argument is the decoder program's window: 0 none, 1 drawn
+// offscreen, 2 on the display the bench was started under (skipped when
+// there is none; e.g. run it under xvfb-run).
 
 #include <QApplication>
 
@@ -13,6 +17,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -65,8 +70,41 @@ void runUntilWorkersEnd() {
   watcher.join();
 }
 
+enum class DecoderWindow { None = 0, Offscreen = 1, Display = 2 };
+
+// The display the bench was started under, before it hid it from the
+// decoder program.
+std::string& startDisplay() {
+  static std::string display;
+  return display;
+}
+
+// What the decoder program started by the next run sees of a display.
+bool showDecoderWindow(DecoderWindow window, benchmark::State& state) {
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  switch (window) {
+    case DecoderWindow::None: state.SetLabel("headless"); return true;
+    case DecoderWindow::Offscreen:
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      state.SetLabel("window offscreen");
+      return true;
+    case DecoderWindow::Display:
+      if (startDisplay().empty()) {
+        state.SkipWithError("no display to show the decoder's window on");
+        return false;
+      }
+      setenv("DISPLAY", startDisplay().c_str(), 1);
+      state.SetLabel("window on " + startDisplay());
+      return true;
+  }
+  return false;
+}
+
 void BM_ExpressRun(benchmark::State& state) {
   const auto transfers = static_cast<int>(state.range(0));
+  if (!showDecoderWindow(static_cast<DecoderWindow>(state.range(1)), state)) return;
   double pausesSeconds = 0.0;
   double runSeconds = 0.0;
   for (auto _ : state) {
@@ -99,11 +137,22 @@ void BM_ExpressRun(benchmark::State& state) {
   state.counters["overhead_ms_per_transfer"] =
       (runSeconds - pausesSeconds) * 1000.0 / static_cast<double>(state.iterations()) / transfers;
 }
-BENCHMARK(BM_ExpressRun)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExpressRun)
+    ->ArgNames({"transfers", "window"})
+    ->Args({1, 0})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({5, 2})
+    ->Args({10, 0})
+    ->Args({50, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* display = std::getenv("DISPLAY")) startDisplay() = display;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char pattern[] = "/tmp/kvt-express-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
@@ -117,10 +166,6 @@ int main(int argc, char** argv) {
   char name[] = "express";
   char* qtArgv[] = {name, nullptr};
   QApplication application(qtArgc, qtArgv);
-  // The decoder program starts without a window.
-  unsetenv("QT_QPA_PLATFORM");
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
   const HAB hab = WinInitialize(0);
   const HMQ queue = WinCreateMsgQueue(hab, 0);
   os2::setProgramResources(uebpm::res::programResources());
