@@ -1,8 +1,10 @@
 #include "kvt/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +18,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether the child has ended and is reaped now (or is no child of ours).
+bool reaped(pid_t pid) {
+  int status = 0;
+  const pid_t done = ::waitpid(pid, &status, WNOHANG);
+  return done == pid || (done < 0 && errno == ECHILD);
+}
+
 bool reapWithin(pid_t pid, std::chrono::milliseconds limit) {
+  if (reaped(pid)) return true;
   const auto deadline = Clock::now() + limit;
+  // The child's own descriptor becomes readable the moment it ends, so a
+  // close costs what the child takes, not a polling interval on top.
+  const int handle = ::pidfd_open(pid, 0);
+  if (handle >= 0) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd ended{handle, POLLIN, 0};
+      const int ready = ::poll(&ended, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+      if (ready < 0 && errno == EINTR) continue;
+      break;
+    }
+    ::close(handle);
+    return reaped(pid);
+  }
+  // Kernels without child descriptors: look again every 2 ms.
   for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno == ECHILD)) return true;
     if (Clock::now() >= deadline) return false;
     ::usleep(2000);
+    if (reaped(pid)) return true;
   }
 }
 
