@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "cp850/cp850.h"
 #include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
@@ -68,6 +69,14 @@ void runUntilWorkersEnd() {
   QMSG message{};
   while (WinGetMsg(1, &message, 0, 0, 0)) WinDispatchMsg(1, &message);
   watcher.join();
+}
+
+std::string lastStatusLine() {
+  const auto count = LONGFROMMR(WinSendMsg(uebpm::appState.hwndStatusLog, LM_QUERYITEMCOUNT, nullptr, nullptr));
+  if (count <= 0) return {};
+  char text[256] = {};
+  WinSendMsg(uebpm::appState.hwndStatusLog, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(count - 1), sizeof text), MPFROMP(text));
+  return cp850::toUtf8(text);
 }
 
 enum class DecoderWindow { None = 0, Offscreen = 1, Display = 2 };
@@ -128,10 +137,12 @@ void BM_ExpressRun(benchmark::State& state) {
       if (pause != kPauseBesideSending) pausesSeconds += pause / 1000.0;
     }
     if (uebpm::appState.transferCount != 0 || uebpm::appState.connected != 0) {
-      state.SkipWithError("the run did not send every transfer and hang up");
+      state.SkipWithError(("the run did not send every transfer and hang up; last status: " + lastStatusLine()).c_str());
+      break;
     }
     state.ResumeTiming();
   }
+  if (state.error_occurred()) return;
   state.counters["pauses_s"] = pausesSeconds / static_cast<double>(state.iterations());
   state.counters["ratio"] = runSeconds / pausesSeconds;
   state.counters["overhead_ms_per_transfer"] =

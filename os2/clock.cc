@@ -1,3 +1,7 @@
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -18,7 +22,24 @@ void pause(ULONG milliseconds) {
     std::this_thread::yield();
     return;
   }
-  std::this_thread::sleep_for(duration);
+  // A pause is never shorter than asked, and should not be longer either:
+  // the kernel may round a sleep up by the thread's timer slack (50 µs by
+  // default) to batch wake-ups, which over a run's many pauses adds up. A
+  // pausing thread asks for none, and sleeps to an absolute deadline so
+  // that a signal cannot stretch it.
+  static thread_local const bool preciseTimers = [] { return ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0; }();
+  (void)preciseTimers;
+  timespec deadline{};
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
+  deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
+  deadline.tv_nsec += static_cast<long>(nanoseconds % 1'000'000'000);
+  if (deadline.tv_nsec >= 1'000'000'000) {
+    deadline.tv_nsec -= 1'000'000'000;
+    ++deadline.tv_sec;
+  }
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
 }
 
 }  // namespace os2::detail

@@ -1,8 +1,10 @@
 #include "kvt/link/kavrel_link.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -60,9 +62,7 @@ LinkResult KavrelLink::start(const std::filesystem::path& program, const std::st
   return {};
 }
 
-KavrelLink::KavrelLink(int socket, pid_t pid) : socket_(socket), pid_(pid) {
-  reader_ = std::thread([this] { readLoop(); });
-}
+KavrelLink::KavrelLink(int socket, pid_t pid) : socket_(socket), pid_(pid) {}
 
 KavrelLink::~KavrelLink() {
   close();
@@ -80,52 +80,83 @@ Response KavrelLink::call(Request request, std::chrono::milliseconds limit) {
 
   const std::string packet = encode(request);
   const ssize_t sent = ::send(socket_, packet.data(), packet.size(), MSG_NOSIGNAL);
+  const int sendError = errno;
 
   lock.lock();
   if (sent != static_cast<ssize_t>(packet.size())) {
     pending_.erase(request.id);
-    return {request.id, toCode(ReturnCode::DecoderLost), errnoText(errno)};
+    return {request.id, toCode(ReturnCode::DecoderLost), errnoText(sendError)};
   }
-  const bool answered = answered_.wait_for(lock, limit, [&] {
-    return pending_[request.id].has_value() || lost_ || closing_;
-  });
+  const auto deadline = Clock::now() + limit;
+  const auto settled = [&] { return pending_[request.id].has_value() || lost_ || closing_; };
+  while (!settled() && Clock::now() < deadline) {
+    if (!reading_) {
+      readOnce(lock, deadline);
+    } else {
+      answered_.wait_until(lock, deadline, [&] { return settled() || !reading_; });
+    }
+  }
   std::optional<Response> response = std::move(pending_[request.id]);
   pending_.erase(request.id);
   if (response) return *response;
   if (closing_) return {request.id, toCode(ReturnCode::Interrupted), {}};
   if (lost_) return {request.id, toCode(ReturnCode::DecoderLost), {}};
-  (void)answered;
   return {request.id, toCode(ReturnCode::DecoderLost), "keine Antwort des Decoder-Programms"};
 }
 
-void KavrelLink::readLoop() {
+void KavrelLink::readOnce(std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
+  reading_ = true;
+  lock.unlock();
   std::vector<char> buffer(kMaxFrameSize + 1);
+  ssize_t n = -1;
+  bool timedOut = false;
   for (;;) {
-    const ssize_t n = ::recv(socket_, buffer.data(), buffer.size(), MSG_TRUNC);
-    if (n < 0 && errno == EINTR) continue;
-    std::optional<Response> response;
-    if (n > 0 && static_cast<std::size_t>(n) <= kMaxFrameSize) {
-      response = decodeResponse(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
-    std::lock_guard lock(mutex_);
-    if (!response) {  // end of stream, a broken socket, or a peer that speaks nonsense
-      lost_ = true;
-      answered_.notify_all();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd socket{socket_, POLLIN, 0};
+    const int ready = ::poll(&socket, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 60000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      timedOut = Clock::now() >= deadline;
+      if (!timedOut) continue;
       break;
     }
-    if (auto it = pending_.find(response->id); it != pending_.end() && !it->second) {
+    n = ::recv(socket_, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    break;
+  }
+  std::optional<Response> response;
+  if (n > 0 && static_cast<std::size_t>(n) <= kMaxFrameSize) {
+    response = decodeResponse(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  bool ended = false;
+  lock.lock();
+  reading_ = false;
+  if (!timedOut) {
+    if (!response) {  // end of stream, a broken socket, or a peer that speaks nonsense
+      ended = !lost_;
+      lost_ = true;
+    } else if (auto it = pending_.find(response->id); it != pending_.end() && !it->second) {
       it->second = std::move(*response);
-      answered_.notify_all();
     }
   }
-  ::shutdown(socket_, SHUT_RDWR);
-  reap();
+  // Whoever waits for its answer, or to take over reading, looks again.
+  answered_.notify_all();
+  if (ended) {
+    lock.unlock();
+    ::shutdown(socket_, SHUT_RDWR);
+    reap();
+    lock.lock();
+  }
 }
 
 void KavrelLink::reap() {
   // The program ends by itself once its socket has closed; a program that
-  // does not is ended, so that no process is left behind.
+  // does not is ended, so that no process is left behind. Once only: the
+  // number may belong to another process afterwards.
+  std::lock_guard lock(reapMutex_);
+  if (reaped_) return;
   endChild(pid_, std::chrono::milliseconds(3000));
+  reaped_ = true;
 }
 
 void KavrelLink::close() {
@@ -137,14 +168,9 @@ void KavrelLink::close() {
     closing_ = true;
     answered_.notify_all();
   }
+  // Wakes a caller that is reading; the program sees the end of its socket.
   ::shutdown(socket_, SHUT_RDWR);
-  if (reader_.joinable()) {
-    if (reader_.get_id() == std::this_thread::get_id()) {
-      reader_.detach();
-    } else {
-      reader_.join();
-    }
-  }
+  reap();
 }
 
 }  // namespace kvt

@@ -1,8 +1,9 @@
 #pragma once
-// The library's end of one running decoder program: the child process, the
-// socket to it, and a reader thread that hands each response to the thread
-// that waits for it. Requests may come from any thread and may overlap (a
-// hang-up from one thread while another waits for a page).
+// The library's end of one running decoder program: the child process and
+// the socket to it. Requests may come from any thread and may overlap (a
+// hang-up from one thread while another waits for a page). One caller at a
+// time reads the socket, for its own answer and for those of the others:
+// a lone caller reads its reply itself, with no thread in between.
 
 #include <sys/types.h>
 
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "kvt/frame.h"
 
@@ -46,22 +46,28 @@ class KavrelLink {
   pid_t pid() const { return pid_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   KavrelLink(int socket, pid_t pid);
-  void readLoop();
+  // Reads one frame or waits for one until `deadline`, as the reader; the
+  // lock is held on entry and on return, but not while reading.
+  void readOnce(std::unique_lock<std::mutex>& lock, Clock::time_point deadline);
   void reap();
 
   int socket_;
   pid_t pid_;
-  std::thread reader_;
 
   std::mutex mutex_;
-  std::condition_variable answered_;
+  std::condition_variable answered_;  // a response came in, or the reader stepped down
   std::map<std::uint32_t, std::optional<Response>> pending_;
   std::uint32_t nextId_ = 1;
-  bool lost_ = false;    // the program ended or the socket broke
+  bool reading_ = false;  // a caller is reading the socket
+  bool lost_ = false;     // the program ended or the socket broke
   bool closing_ = false;
   std::mutex closeMutex_;
   bool closed_ = false;
+  std::mutex reapMutex_;
+  bool reaped_ = false;
 };
 
 }  // namespace kvt
