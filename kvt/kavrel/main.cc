@@ -18,9 +18,8 @@
 
 #include "kvt/install_dirs.h"
 #include "kvt/kavrel/kavrel_program.h"
-#include "kvt/kavrel/picture_writer.h"
 #include "kvt/kavrel/session_log.h"
-#include "kvt/kavrel/window_main.h"
+#include "kvt/kavrel/window_loader.h"
 #include "kvtdemo/version.h"
 
 namespace {
@@ -94,8 +93,12 @@ int main(int argc, char** argv) {
   // The settings store looks for its shipped defaults beside the programs;
   // the decoder program lives in a folder of its own.
   ::setenv("KVT_DEFAULTS", (kvt::sharedDataDir(options.line.decoderDir) / "defaults.ini").c_str(), 0);
-  if (window) return kvt::runWithWindow(argc, argv, controlFd, options, log);
-  options.picture = kvt::pictureWriter();
+  if (window) {
+    const int result = kvt::runWithWindowLoaded(argc, argv, controlFd, options, log);
+    if (result != kvt::kNoWindow) return result;
+    if (controlFd < 0) return 1;  // by hand, the window was the whole point
+  }
+  options.picture = kvt::loadedPictureWriter();
   kvt::KavrelProgram program(controlFd, options, log);
 
   std::vector<pollfd> fds;

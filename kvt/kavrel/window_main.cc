@@ -20,11 +20,6 @@ bool set(const char* name) {
 
 }  // namespace
 
-bool windowWanted(bool headlessAsked) {
-  if (headlessAsked) return false;
-  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 int runWithWindow(int argc, char** argv, int controlFd, KavrelProgram::Options options, SessionLog& log) {
   render::quietPlatformNotes();
   // A display that cannot be reached must not end the decoder: Qt then

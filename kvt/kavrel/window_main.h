@@ -6,10 +6,6 @@
 
 namespace kvt {
 
-// A window is shown unless --headless was given or nothing can show it: no
-// Qt platform chosen and neither an X nor a Wayland display.
-bool windowWanted(bool headlessAsked);
-
 // Runs the decoder's work under Qt's event loop with the window until the
 // library closes the decoder or the person closes the window. controlFd < 0:
 // started by hand, only the window uses the line.

@@ -56,11 +56,22 @@ class Extensions : public StackTest, public ::testing::WithParamInterface<Displa
     ASSERT_EQ(KvtInitializeDLL(), 0);
     ASSERT_EQ(KvtOpen("KAVREL.EXE", "extensions_test", 0), 0);
   }
+
+  // Whether the decoder program has Qt's libraries loaded.
+  static bool decoderLoadedQt() {
+    const auto children = descendants();
+    EXPECT_FALSE(children.empty());
+    return !children.empty() &&
+           readFile("/proc/" + std::to_string(children.front()) + "/maps").find("libQt6") != std::string::npos;
+  }
 };
 
 TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
   EXPECT_EQ(KvtSavePagePicture("page.png"), toCode(ReturnCode::NotInitialized));
   open();
+  // Without a window the decoder starts lean, and loads its drawing part
+  // only for the first picture.
+  EXPECT_EQ(decoderLoadedQt(), GetParam() != Display::Headless);
   EXPECT_EQ(KvtSavePagePicture("page.png"), toCode(ReturnCode::NoPage));
   EXPECT_EQ(KvtSavePagePicture(""), toCode(ReturnCode::BadArgument));
   EXPECT_EQ(KvtSavePagePicture(nullptr), toCode(ReturnCode::BadArgument));
@@ -75,6 +86,8 @@ TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
   const render::Image& expected = pictures.draw(offline.screen(), {});
   const QImage saved = QImage("page.png").convertToFormat(QImage::Format_RGBA8888);
   EXPECT_TRUE(saved == render::asQImage(expected)) << "the saved picture differs from the offline one";
+
+  EXPECT_TRUE(decoderLoadedQt());
 
   const KvtCode failed = KvtSavePagePicture("missing/page.png");
   EXPECT_EQ(failed, toCode(ReturnCode::PictureNotSaved));

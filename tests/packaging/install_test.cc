@@ -96,6 +96,7 @@ TEST_F(InstalledProduct, EveryFileIsInItsPlace) {
   }
   const fs::path decoder = root() / KVT_INSTALL_LIBEXECDIR / "kvtdemo" / "kavrel" / "kavrel";
   EXPECT_EQ(::access(decoder.c_str(), X_OK), 0) << decoder;
+  EXPECT_TRUE(fs::is_regular_file(decoder.parent_path() / "kavrel-window.so")) << "the decoder's window part";
 
   // The library under its soname, and the name to link against.
   const fs::path lib = root() / KVT_INSTALL_LIBDIR;
@@ -184,6 +185,8 @@ TEST_F(InstalledProduct, TheConsoleDemoBooksOneTransferFromTheInstalledPaths) {
   const auto service = onlyChildOf(*decoder);
   ASSERT_TRUE(service.has_value());
   EXPECT_EQ(executableOf(*service), fs::canonical(root() / KVT_INSTALL_BINDIR / "datexj"));
+  EXPECT_EQ(readFile("/proc/" + std::to_string(*decoder) + "/maps").find("libQt6"), std::string::npos)
+      << "a decoder without a window loads no Qt";
   const std::string maps = readFile("/proc/" + std::to_string(demo.pid()) + "/maps");
   EXPECT_NE(maps.find(fs::canonical(root() / KVT_INSTALL_LIBDIR).string() + "/libkvtapi.so"), std::string::npos);
   EXPECT_EQ(maps.find(KVT_BUILD_DIR), std::string::npos) << "nothing is loaded from the build tree";
