@@ -4,6 +4,7 @@
 // processes, measured in the same run.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 
 #include "decoder/key_sequence.h"
 #include "decoder/kvtapi.h"
+
+extern char** environ;
 
 namespace {
 
@@ -66,6 +69,42 @@ void BM_KeyRoundTrip(benchmark::State& state) {
   KvtTerminateDLL();
 }
 BENCHMARK(BM_KeyRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
+// KvtOpen until the decoder program is ready, and KvtClose, without a
+// window; the floor is starting /bin/true and reaping it, measured in the
+// same run.
+void BM_OpenReady(benchmark::State& state) {
+  useScratchDirectories();
+  for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(display);
+  KvtInitializeDLL();
+  std::vector<double> micros;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (KvtOpen("E:\\KAVREL\\KAVREL.EXE", "bench", 0) != 0) state.SkipWithError("decoder not available");
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    state.PauseTiming();
+    KvtClose();
+    state.ResumeTiming();
+  }
+  reportPercentiles(state, micros);
+  KvtTerminateDLL();
+}
+BENCHMARK(BM_OpenReady)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_SpawnTrueFloor(benchmark::State& state) {
+  std::vector<double> micros;
+  char program[] = "/bin/true";
+  char* arguments[] = {program, nullptr};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) state.SkipWithError("spawn failed");
+    ::waitpid(pid, nullptr, 0);
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  reportPercentiles(state, micros);
+}
+BENCHMARK(BM_SpawnTrueFloor)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // The console program's whole run without its two key waits: open, dial,
 // log in, one transfer, read the page, leave, hang up, close.

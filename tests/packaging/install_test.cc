@@ -166,6 +166,10 @@ TEST_F(InstalledProduct, TheLibraryExportsOnlyItsOperationsAndRunPathsAreWhereUs
   }
   for (const char* program : {"demokvti", "uebpm", "kvt"}) {
     EXPECT_NE(dynamicOf(bin / program, KVT_READELF, {"-d"}).find("[$ORIGIN/"), std::string::npos) << program;
+    // In the build tree too: no empty entry, which would mean the current folder.
+    const std::string built = dynamicOf(fs::path(KVT_BUILD_DIR) / "bin" / program, KVT_READELF, {"-d"});
+    EXPECT_EQ(built.find("::"), std::string::npos) << program << built;
+    EXPECT_EQ(built.find(":]"), std::string::npos) << program << built;
   }
 }
 
