@@ -5,8 +5,11 @@
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "render/render_options.h"
 
@@ -24,11 +27,14 @@ QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 // Drops whole UTF-8 characters from the front until at most `keep` remain.
 void keepLast(std::string& utf8, int keep) {
   int count = 0;
+  std::size_t kept = utf8.size();  // where the oldest character kept begins
   for (std::size_t i = utf8.size(); i > 0; --i) {
-    if ((static_cast<unsigned char>(utf8[i - 1]) & 0xC0) != 0x80 && ++count > keep) {
-      utf8.erase(0, i);
+    if ((static_cast<unsigned char>(utf8[i - 1]) & 0xC0) == 0x80) continue;  // inside a character
+    if (++count > keep) {
+      utf8.erase(0, kept);
       return;
     }
+    kept = i - 1;
   }
 }
 
@@ -77,7 +83,15 @@ void KavrelWindow::buildMenu() {
   reveal->setCheckable(true);
   connect(reveal, &QAction::toggled, this, [this](bool on) { view_->setReveal(on); });
   menu->addSeparator();
-  menu->addAction(QStringLiteral("&Beenden"), this, [this] { close(); });
+  menu->addAction(QStringLiteral("B&eenden"), this, [this] { close(); });
+}
+
+void KavrelWindow::placeBesideCaller() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  resize(sizeHint().boundedTo(available.size()));
+  move(available.x() + std::max(0, available.width() - width()), available.y());
 }
 
 QString KavrelWindow::keyStrip() const { return keys_->text(); }
@@ -143,7 +157,10 @@ void KavrelWindow::updateStatus() {
   }
   line_->setText(QStringLiteral("Leitung: ") + state);
   const LineMeter& meter = program_.line().meter();
-  if (meter.unpaced()) {
+  const bool lineUp = program_.line().state() != State::Idle && program_.line().state() != State::Lost;
+  if (!lineUp) {
+    speed_->setText(QStringLiteral("Tempo: –"));
+  } else if (meter.unpaced()) {
     speed_->setText(QStringLiteral("Tempo: ungebremst"));
   } else if (const auto bits = meter.bitsPerSecond()) {
     speed_->setText(QStringLiteral("Tempo: %1 bit/s").arg(*bits));
@@ -153,6 +170,14 @@ void KavrelWindow::updateStatus() {
   const bool mayDial = !program_.line().programConnected() && (program_.line().state() == State::Idle ||
                                                          program_.line().state() == State::Lost);
   if (dialAction_) dialAction_->setEnabled(mayDial);
+  // An empty window tells how to fill it.
+  view_->setHint(program_.line().pageSeen() || program_.line().state() != State::Idle
+                     ? QString()
+                     : program_.libraryAttached()
+                           ? QStringLiteral("Noch keine Seite: das Programm, das den Decoder geöffnet hat, wählt an – "
+                                            "oder Sie selbst über „Decoder ▸ Anwählen…“ (Alt+D, A).")
+                           : QStringLiteral("Noch keine Seite: über „Decoder ▸ Anwählen…“ (Alt+D, A) einen "
+                                            "Wähleintrag anwählen, z. B. 1 für den eingebauten Dienst."));
   if (hangUpAction_) {
     hangUpAction_->setEnabled(program_.line().owner() == LineSession::Owner::Window &&
                               program_.line().state() != State::Idle);
@@ -171,7 +196,12 @@ void KavrelWindow::dial(unsigned entry) {
 }
 
 void KavrelWindow::hangUp() {
-  if (const auto refused = program_.line().hangUpFromWindow()) notice(*refused);
+  if (const auto refused = program_.line().hangUpFromWindow()) {
+    notice(*refused);
+  } else {
+    notice("Leitung getrennt.");
+    updateStatus();
+  }
   if (afterAction) afterAction();
 }
 

@@ -37,6 +37,12 @@ class KavrelWindow final : public QMainWindow, public LineSession::Observer {
   // has done so far (they catch up at the display's pace).
   bool showsLatest() const { return !refresh_.isActive(); }
 
+  // Puts the window at the right edge of its screen: the program that
+  // opened the decoder usually sits at the left, and without a window
+  // manager to place them, both would open at the top left, one over the
+  // other.
+  void placeBesideCaller();
+
   // Menu commands, also for tests.
   void dial(unsigned entry);
   void hangUp();

@@ -1,5 +1,6 @@
 #include "kvt/kavrel/page_view.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -15,10 +16,26 @@ namespace {
 // A flash cycle of about a second.
 constexpr int kFlashStepMs = 1000 / render::kFlashPhases;
 
+// The combining accent a dead key stands for; 0 for other keys.
+char16_t accentOfDeadKey(int key) {
+  switch (key) {
+    case Qt::Key_Dead_Grave: return u'\u0300';
+    case Qt::Key_Dead_Acute: return u'\u0301';
+    case Qt::Key_Dead_Circumflex: return u'\u0302';
+    case Qt::Key_Dead_Tilde: return u'\u0303';
+    case Qt::Key_Dead_Diaeresis: return u'\u0308';
+    case Qt::Key_Dead_Abovering: return u'\u030A';
+    case Qt::Key_Dead_Cedilla: return u'\u0327';
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 PageView::PageView(const cept::Screen& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
   setFocusPolicy(Qt::StrongFocus);
+  // Letters composed by an input method arrive whole.
+  setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(render::kPageWidth / 2, render::kPageHeight * 3 / 4);
   options_.cursor = true;
@@ -38,6 +55,12 @@ void PageView::pageChanged() {
     flashTimer_.stop();
     options_.flashPhase = 0;
   }
+  update();
+}
+
+void PageView::setHint(const QString& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
   update();
 }
 
@@ -91,6 +114,10 @@ void PageView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, picture);
   }
+  if (!hint_.isEmpty()) {
+    painter.setPen(Qt::white);
+    painter.drawText(area.adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, hint_);
+  }
 }
 
 void PageView::keyPressEvent(QKeyEvent* event) {
@@ -104,10 +131,31 @@ void PageView::keyPressEvent(QKeyEvent* event) {
     onKey(KeyKind::Start, 0);
     return;
   }
-  const QList<uint> characters = text.toUcs4();
-  if (characters.size() != 1 || characters[0] < 0x20 || characters[0] == 0x7F) return QWidget::keyPressEvent(event);
-  // Characters outside code page 850 have no key.
-  if (const auto byte = cp850::fromUnicode(static_cast<char32_t>(characters[0]))) onKey(KeyKind::Character, *byte);
+  if (const char16_t accent = accentOfDeadKey(event->key())) {
+    pendingAccent_ = accent;
+    return;
+  }
+  if (text.isEmpty()) return QWidget::keyPressEvent(event);
+  typeText(text);
+}
+
+void PageView::inputMethodEvent(QInputMethodEvent* event) {
+  if (onKey && !event->commitString().isEmpty()) typeText(event->commitString());
+  event->accept();
+}
+
+void PageView::typeText(const QString& typed) {
+  QString text = typed;
+  if (pendingAccent_ != 0) {
+    // The letter after a dead key, with its accent: "Ö" rather than "O".
+    text = (text.left(1) + QChar(pendingAccent_)).normalized(QString::NormalizationForm_C) + text.mid(1);
+    pendingAccent_ = 0;
+  }
+  for (const uint character : text.toUcs4()) {
+    if (character < 0x20 || character == 0x7F) continue;
+    // Characters outside code page 850 have no key.
+    if (const auto byte = cp850::fromUnicode(static_cast<char32_t>(character))) onKey(KeyKind::Character, *byte);
+  }
 }
 
 QSize PageView::sizeHint() const { return QSize(render::kPageWidth * 2, render::kPageHeight * 3); }

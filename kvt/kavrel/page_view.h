@@ -22,6 +22,9 @@ class PageView final : public QWidget {
 
   // The screen has changed: draw it anew.
   void pageChanged();
+  // A line of help drawn over the page while there is none (empty: none).
+  void setHint(const QString& hint);
+  const QString& hint() const { return hint_; }
   void setReveal(bool reveal);
   bool reveal() const { return options_.reveal; }
 
@@ -35,10 +38,13 @@ class PageView final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   QSize sizeHint() const override;
 
  private:
   bool hasFlashingCells() const;
+  // Hands the typed text's characters to onKey, one key each.
+  void typeText(const QString& text);
 
   const cept::Screen& screen_;
   render::PagePictures pictures_;
@@ -47,6 +53,9 @@ class PageView final : public QWidget {
   const render::Image* picture_ = nullptr;
   render::RenderOptions drawnWith_;
   QTimer flashTimer_;
+  QString hint_;
+  // A dead key's accent waits for the letter it goes on.
+  char16_t pendingAccent_ = 0;
 };
 
 }  // namespace kvt

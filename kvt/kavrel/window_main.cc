@@ -41,6 +41,7 @@ int runWithWindow(int argc, char** argv, int controlFd, KavrelProgram::Options o
   KavrelWindow window(program);
   EventPump pump(program, [&application] { application.quit(); });
   window.afterAction = [&pump] { pump.sync(); };
+  window.placeBesideCaller();
   window.show();
   pump.sync();
   return application.exec();

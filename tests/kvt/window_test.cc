@@ -5,6 +5,11 @@
 // captured pages.
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 
@@ -158,6 +163,15 @@ class KavrelWindowTest : public ::testing::Test {
   }
   Response wait() { return call(Request{Operation::Wait, 0, 15, {}, 0, 0, 0, 0, 0, {}}); }
 
+  // Types the text into the page as a keyboard does, a key event each
+  // character (QTest's own typing knows only ASCII).
+  void type(const QString& text) {
+    for (const QChar character : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+      QApplication::sendEvent(&window_->pageView(), &press);
+    }
+  }
+
   // Runs the loop until the window shows all the line has done.
   bool caughtUp() { return settle([&] { return window_->showsLatest(); }); }
 
@@ -297,6 +311,51 @@ TEST_F(KavrelWindowTest, PicturesAreSavedOnRequestAndRefusedWithReasons) {
   const fs::path shown = scratch_ / "shown.png";
   ASSERT_FALSE(window_->savePicture(shown.string()).has_value());
   EXPECT_EQ(QImage(QString::fromStdString(shown.string())).size(), QSize(960, 720));
+}
+
+TEST_F(KavrelWindowTest, TheKeyStripShowsLettersAsTypedAndWholeAfterCutting) {
+  EXPECT_TRUE(window_->pageView().hint().contains(QStringLiteral("Anwählen"))) << "an empty window tells how to dial";
+  window_->dial(2);
+  ASSERT_TRUE(settle([&] { return program_->line().state() == LineSession::State::Connected; }));
+  ASSERT_TRUE(caughtUp());
+  EXPECT_TRUE(window_->pageView().hint().isEmpty());
+
+  type(QStringLiteral("Ölofen 7"));
+  QKeyEvent deadKey(QEvent::KeyPress, Qt::Key_Dead_Diaeresis, Qt::NoModifier, QString());
+  QApplication::sendEvent(&window_->pageView(), &deadKey);  // a dead key, then its letter
+  type(QStringLiteral("a"));
+  ASSERT_TRUE(caughtUp());
+  EXPECT_EQ(window_->keyStrip(), QStringLiteral("Tasten: Ölofen \u2022ä"));
+
+  // Far more keys than the strip holds: it keeps the latest, whole.
+  type(QString(70, u'ü'));
+  ASSERT_TRUE(caughtUp());
+  EXPECT_EQ(window_->keyStrip(), QStringLiteral("Tasten: ") + QString(60, u'ü'));
+
+  window_->hangUp();
+  ASSERT_TRUE(caughtUp());
+  EXPECT_TRUE(window_->lineText().contains("nicht verbunden")) << window_->lineText().toStdString();
+  EXPECT_EQ(window_->speedText(), QStringLiteral("Tempo: –")) << "no speed without a line";
+  EXPECT_EQ(window_->statusBar()->currentMessage(), QStringLiteral("Leitung getrennt."));
+}
+
+TEST_F(KavrelWindowTest, MenuKeysAreUniqueAndTheWindowOpensBesideTheCaller) {
+  for (QMenu* menu : window_->menuBar()->findChildren<QMenu*>()) {
+    QSet<QChar> keys;
+    for (const QAction* action : menu->actions()) {
+      const qsizetype amp = action->text().indexOf('&');
+      if (amp < 0) continue;
+      const QChar key = action->text().at(amp + 1).toLower();
+      EXPECT_FALSE(keys.contains(key)) << action->text().toStdString();
+      keys.insert(key);
+    }
+  }
+  window_->placeBesideCaller();
+  const QRect available = window_->screen()->availableGeometry();
+  EXPECT_EQ(window_->y(), available.y());
+  EXPECT_TRUE(window_->x() + window_->width() == available.x() + available.width() ||
+              window_->width() >= available.width())
+      << "at the right edge, away from the caller's window at the left";
 }
 
 TEST_F(KavrelWindowTest, ClosingTheWindowEndsTheDecoder) {
