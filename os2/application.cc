@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "os2/window.h"
+#include "render/gui_application.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ HAB WinInitialize(ULONG /*options*/) {
   }
   // Windows need a widget application.
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+  render::useGermanQtTexts();
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "os2/dos.h"
 #include "os2/testing_state.h"
+#include "os2/visual_bell.h"
 
 namespace {
 
@@ -72,6 +73,6 @@ APIRET DosBeep(ULONG frequency, ULONG duration) {
     if (state.beeps.size() > kBeepRecordLimit) state.beeps.pop_front();
     sound = state.soundOutput;
   }
-  if (!sound || !playTone(frequency, duration)) os2::detail::pause(duration);
+  if (!sound || !playTone(frequency, duration)) os2::detail::visualBell(duration);
   return NO_ERROR;
 }

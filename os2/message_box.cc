@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QTimer>
 
@@ -79,6 +81,23 @@ QAbstractButton* escapeButton(const std::vector<std::pair<QPushButton*, ULONG>>&
   return buttons.size() == 1 ? buttons.front().first : nullptr;
 }
 
+// Room in a title bar beside the caption: the window manager's icon and
+// buttons.
+constexpr int kTitleBarExtras = 160;
+
+int captionWidthOf(const QMessageBox& box) {
+  return box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+}
+
+// A message box is as wide as its text asks; a caption that names the field
+// concerned must not be cut by the title bar either.
+void fitCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(captionWidthOf(box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG /*windowId*/, ULONG style) {
@@ -99,12 +118,13 @@ ULONG WinMessageBox(HWND /*parent*/, HWND owner, PCSZ text, PCSZ caption, ULONG 
   const std::size_t defaultIndex = (style >> 8) & 0x0F;
   box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].first);
   box.setEscapeButton(escapeButton(buttons));
+  fitCaption(box);
 
   auto& testing = os2::detail::testingState();
   if (testing.messageBoxAnswerer) {
     QTimer::singleShot(0, &box, [&] {
       os2::testing::MessageBoxShown shown{owner, text ? text : "", caption ? caption : "", style, {}, 0,
-                                          styleOfIcon(box.icon()), MBID_ERROR};
+                                          styleOfIcon(box.icon()), MBID_ERROR, box.width(), captionWidthOf(box)};
       for (const auto& [button, id] : buttons) {
         shown.buttons.push_back(id);
         if (button == box.defaultButton()) shown.defaultButton = id;

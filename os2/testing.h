@@ -62,6 +62,8 @@ struct MessageBoxShown {
   ULONG defaultButton;         // MBID_ value
   ULONG icon;                  // MB_ICON… value, MB_NOICON for none
   ULONG answer;
+  int width = 0;               // of the box as shown, in pixels
+  int captionWidth = 0;        // what its caption needs in the title bar
 };
 
 // Answers each box from inside its modal loop, as a click on the button with

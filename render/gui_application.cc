@@ -1,6 +1,9 @@
 #include "render/gui_application.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -31,6 +34,19 @@ void quietPlatformNotes() {
   if (quiet) return;
   quiet = true;
   previousHandler = qInstallMessageHandler(quietRuntimeDirNote);
+}
+
+void useGermanQtTexts() {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr || application->property("kvtGermanQtTexts").toBool()) return;
+  auto* translator = new QTranslator(application);
+  if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+    application->setProperty("kvtGermanQtTexts", true);
+  } else {
+    delete translator;
+  }
 }
 
 OffscreenGui::OffscreenGui() {

@@ -30,6 +30,11 @@ class OffscreenGui {
   std::unique_ptr<QGuiApplication> application_;
 };
 
+// Qt's own texts (dialog buttons, the file dialog) in German, as everything
+// else the programs show; installed into the running application once. Where
+// the translations are not installed, they stay English.
+void useGermanQtTexts();
+
 // Drops Qt's notes about what a headless platform lacks (no runtime
 // directory, no window manager hints); every other message goes on as
 // before. OffscreenGui does this itself.

@@ -36,6 +36,7 @@ int runWithWindow(int argc, char** argv, int controlFd, KavrelProgram::Options o
   int count = static_cast<int>(arguments.size()) - 1;
   QApplication application(count, arguments.data());
   application.setQuitOnLastWindowClosed(false);
+  render::useGermanQtTexts();
   options.picture = pictureWriter();
   KavrelProgram program(controlFd, std::move(options), log);
   KavrelWindow window(program);

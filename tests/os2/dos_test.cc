@@ -1,4 +1,7 @@
-// Tones, pauses and threads.
+// Tones (heard, or seen without a sound device), pauses and threads.
+
+#include <QCoreApplication>
+#include <QWidget>
 
 #include <pthread.h>
 
@@ -12,6 +15,7 @@
 
 #include "os2/dos.h"
 #include "os2/testing.h"
+#include "os2/visual_bell.h"
 
 namespace {
 
@@ -74,6 +78,39 @@ TEST(Beeps, EveryToneIsRecordedAndBadFrequenciesRefused) {
   EXPECT_EQ(DosBeep(900, 10), NO_ERROR);
   EXPECT_EQ(DosBeep(20, 35), ERROR_INVALID_FREQUENCY);
   EXPECT_EQ(os2::testing::beeps(), (std::vector<os2::testing::Beep>{{300, 35}, {900, 10}}));
+}
+
+// Runs the window's loop until `done` or two seconds have passed.
+template <typename Done>
+bool settle(const Done& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+TEST(Beeps, WithoutASoundDeviceTheWindowFlashesForTheBeepsLength) {
+  os2::testing::setSoundOutput(false);
+  QWidget window;
+  window.resize(200, 100);
+  window.show();
+  const auto veil = [&] { return window.findChild<QWidget*>(QString::fromLatin1(os2::detail::kVisualBellName)); };
+
+  // A worker's beep: the window's loop draws the flash, and takes it away.
+  std::thread worker([] { DosBeep(440, 300); });
+  EXPECT_TRUE(settle([&] { return veil() != nullptr; })) << "the refused command is seen";
+  worker.join();
+  if (QWidget* shown = veil()) {
+    EXPECT_EQ(shown->geometry(), window.rect()) << "over the whole window";
+  }
+  EXPECT_TRUE(settle([&] { return veil() == nullptr; }));
+
+  // The window's own beep is drawn at once and gone when it returns.
+  EXPECT_EQ(DosBeep(440, 50), NO_ERROR);
+  EXPECT_EQ(veil(), nullptr);
+  os2::testing::setSoundOutput(true);
 }
 
 TEST(Pauses, TakeTheirTimeScaledAndAreRecorded) {

@@ -87,6 +87,24 @@ TEST(MessageBox, TextAndCaptionAreShownConvertedFromCodePage850) {
   EXPECT_EQ(caption, QStringLiteral("Daten laden"));
 }
 
+TEST(MessageBox, IsWideEnoughForACaptionThatNamesTheField) {
+  WinCreateMsgQueue(WinInitialize(0), 0);
+  os2::testing::scriptMessageBoxAnswers({MBID_OK});
+  WinMessageBox(HWND_DESKTOP, 0, "falsch"_cp850, "Kontonummer des Empfängers (höchstens 10 Ziffern)"_cp850, 1,
+                MB_OK | MB_ICONHAND);
+  const auto shown = os2::testing::messageBoxes();
+  os2::testing::stopAnsweringMessageBoxes();
+  os2::testing::clearMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_GE(shown[0].width, shown[0].captionWidth) << "a short text does not make the title bar cut the caption";
+}
+
+TEST(MessageBox, QtsOwnTextsAreGerman) {
+  WinInitialize(0);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("Datei&name:"));
+}
+
 TEST(MessageBox, AnUnexpectedBoxIsClosedLikeEscapeAndMarked) {
   WinCreateMsgQueue(WinInitialize(0), 0);
   os2::testing::scriptMessageBoxAnswers({});
