@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "cp850/cp850.h"
 #include "cp850/literal.h"
 #include "console/console_output.h"
 #include "console/key_wait.h"
@@ -73,7 +74,7 @@ bool readSettings(ScenarioSettings& s) {
   if (status.ok()) status = store->pin("confirmPin", s.confirmPin);
   if (status.ok()) return true;
   out->write("\n*** Einstellungen: "_cp850);
-  out->write(status.message());
+  out->write(cp850::fromUtf8Lossy(status.message()));
   out->write(" ***\n");
   out->flush();
   return false;

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "cp850/cp850.h"
 #include "settings/paths.h"
 
 namespace datexj {
@@ -30,7 +29,7 @@ std::filesystem::path shippedDataDirectory() {
 Result<std::filesystem::path> userDataDirectory() {
   std::filesystem::path directory;
   if (const settings::Status status = settings::userDataDir(directory); !status.ok()) {
-    return Status::error(ErrorCode::Io, cp850::toUtf8(status.message()));
+    return Status::error(ErrorCode::Io, status.message());
   }
   return directory;
 }

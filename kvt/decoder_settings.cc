@@ -4,7 +4,6 @@
 #include <memory>
 #include <system_error>
 
-#include "cp850/cp850.h"
 #include "kvt/install_dirs.h"
 #include "settings/store.h"
 #include "settings/store_paths.h"
@@ -24,7 +23,7 @@ void useInstalledDefaults(settings::StorePaths& paths) {
   }
 }
 
-bool openStore(std::unique_ptr<settings::Store>& store, SettingsError* error) {
+bool openStore(std::unique_ptr<settings::Store>& store, settings::Status* error) {
   settings::StorePaths paths;
   settings::Status status = settings::defaultStorePaths(paths);
   if (status.ok()) {
@@ -32,24 +31,24 @@ bool openStore(std::unique_ptr<settings::Store>& store, SettingsError* error) {
     status = settings::Store::open(paths, store);
   }
   if (status.ok()) return true;
-  if (error) error->message = cp850::toUtf8(status.message());
+  if (error) *error = status;
   return false;
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> driveDirectory(char letter, SettingsError* error) {
+std::optional<std::filesystem::path> driveDirectory(char letter, settings::Status* error) {
   std::unique_ptr<settings::Store> store;
   if (!openStore(store, error)) return std::nullopt;
   std::optional<std::filesystem::path> directory;
   if (const settings::Status status = store->drive(letter, directory); !status.ok()) {
-    if (error) error->message = cp850::toUtf8(status.message());
+    if (error) *error = status;
     return std::nullopt;
   }
   return directory;
 }
 
-std::optional<settings::DialEntry> dialEntry(unsigned number, SettingsError* error) {
+std::optional<settings::DialEntry> dialEntry(unsigned number, settings::Status* error) {
   std::unique_ptr<settings::Store> store;
   if (!openStore(store, error)) return std::nullopt;
   settings::DialEntry entry;
@@ -58,7 +57,7 @@ std::optional<settings::DialEntry> dialEntry(unsigned number, SettingsError* err
     return std::nullopt;
   }
   if (!status.ok()) {
-    if (error) error->message = cp850::toUtf8(status.message());
+    if (error) *error = status;
     return std::nullopt;
   }
   return entry;

@@ -7,21 +7,18 @@
 #include <string>
 
 #include "settings/dial_entry.h"
+#include "settings/status.h"
 
 namespace kvt {
 
-struct SettingsError {
-  std::string message;
-};
-
 // The directory drive `letter` stands for, nullopt for the default. On a
 // store that cannot be read, *error is set.
-std::optional<std::filesystem::path> driveDirectory(char letter, SettingsError* error);
+std::optional<std::filesystem::path> driveDirectory(char letter, settings::Status* error);
 
 // Dial entry `number` (entry 1 is the built-in service unless the settings
 // say otherwise); nullopt when it does not exist or cannot be read (then
 // *error is set).
-std::optional<settings::DialEntry> dialEntry(unsigned number, SettingsError* error);
+std::optional<settings::DialEntry> dialEntry(unsigned number, settings::Status* error);
 
 // How an entry is shown in messages and the decoder's status.
 std::string describe(const settings::DialEntry& entry);

@@ -19,13 +19,13 @@ using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 Status readError(const fs::path& file, int error) {
-  return {Status::Code::IoError, fmt::format(fmt::runtime("Die Datei {} kann nicht gelesen werden: {}."_cp850),
-                                             displayPath(file), errnoText(error))};
+  return failure(Status::Code::IoError, fmt::format(fmt::runtime("Die Datei {} kann nicht gelesen werden: {}."_cp850),
+                                             displayPath(file), errnoText(error)));
 }
 
 Status writeError(const fs::path& file, int error) {
-  return {Status::Code::IoError, fmt::format(fmt::runtime("Die Datei {} kann nicht geschrieben werden: {}."_cp850),
-                                             displayPath(file), errnoText(error))};
+  return failure(Status::Code::IoError, fmt::format(fmt::runtime("Die Datei {} kann nicht geschrieben werden: {}."_cp850),
+                                             displayPath(file), errnoText(error)));
 }
 
 class FileDescriptor {
@@ -84,13 +84,13 @@ Status readWholeFile(const fs::path& file, std::size_t maxBytes, std::string& ou
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return readError(file, errno);
   if (!S_ISREG(info.st_mode)) {
-    return {Status::Code::IoError,
-            fmt::format(fmt::runtime("{} ist keine gewöhnliche Datei."_cp850), displayPath(file))};
+    return failure(Status::Code::IoError,
+            fmt::format(fmt::runtime("{} ist keine gewöhnliche Datei."_cp850), displayPath(file)));
   }
   if (static_cast<std::size_t>(info.st_size) > maxBytes) {
-    return {Status::Code::IoError,
+    return failure(Status::Code::IoError,
             fmt::format(fmt::runtime("Die Datei {} ist mit {} Bytes zu groß (höchstens {})."_cp850),
-                        displayPath(file), info.st_size, maxBytes)};
+                        displayPath(file), info.st_size, maxBytes));
   }
   char buffer[4096];
   for (;;) {
@@ -102,9 +102,9 @@ Status readWholeFile(const fs::path& file, std::size_t maxBytes, std::string& ou
     if (got == 0) break;
     out.append(buffer, static_cast<std::size_t>(got));
     if (out.size() > maxBytes) {
-      return {Status::Code::IoError,
+      return failure(Status::Code::IoError,
               fmt::format(fmt::runtime("Die Datei {} ist zu groß (höchstens {} Bytes)."_cp850), displayPath(file),
-                          maxBytes)};
+                          maxBytes));
     }
   }
   return {};

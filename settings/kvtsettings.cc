@@ -103,7 +103,7 @@ int exitCodeFor(const Status& status) {
 }
 
 int fail(const Status& status) {
-  printError(status.message());
+  printError(cp850::fromUtf8Lossy(status.message()));
   return exitCodeFor(status);
 }
 
@@ -134,7 +134,7 @@ int show(const settings::Store& store) {
         shown = "(nicht gesetzt)"_cp850;
       } else {
         shown = "(nicht lesbar)"_cp850;
-        problems.push_back(status.message());
+        problems.push_back(cp850::fromUtf8Lossy(status.message()));
         result = exitCodeFor(status);
       }
     } else {
@@ -142,7 +142,7 @@ int show(const settings::Store& store) {
       if (status.code() == Status::Code::NotSet) {
         shown = "(nicht gesetzt)"_cp850;
       } else if (!status.ok()) {
-        problems.push_back(status.message());
+        problems.push_back(cp850::fromUtf8Lossy(status.message()));
         result = exitCodeFor(status);
         continue;
       }

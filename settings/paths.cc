@@ -36,8 +36,8 @@ Status homeDir(fs::path& out) {
     out = found->pw_dir;
     return {};
   }
-  return {Status::Code::NoConfigDir,
-          "Das Benutzerverzeichnis ist unbekannt: weder HOME noch die Benutzerdatenbank nennen es."_cp850};
+  return failure(Status::Code::NoConfigDir,
+          "Das Benutzerverzeichnis ist unbekannt: weder HOME noch die Benutzerdatenbank nennen es."_cp850);
 }
 
 Status xdgDir(const char* variable, const char* fallbackBelowHome, fs::path& out) {
@@ -61,9 +61,9 @@ Status executableDir(fs::path& out) {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (error) {
-    return {Status::Code::IoError,
+    return failure(Status::Code::IoError,
             fmt::format(fmt::runtime("Der Ort des laufenden Programms ist nicht feststellbar (/proc/self/exe: {})."_cp850),
-                        errnoText(error.value()))};
+                        errnoText(error.value())));
   }
   out = exe.parent_path();
   return {};

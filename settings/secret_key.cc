@@ -31,8 +31,8 @@ constexpr std::size_t kMaxPlainBytes = 64;
 constexpr std::size_t kMaxSealedBytes = kNonceBytes + kMacBytes + kMaxPlainBytes;
 
 Status keyFileError(const fs::path& file, std::string_view reason) {
-  return {Status::Code::KeyFileInvalid,
-          fmt::format(fmt::runtime("Die Schlüsseldatei {} ist unbrauchbar: {}."_cp850), displayPath(file), reason)};
+  return failure(Status::Code::KeyFileInvalid,
+          fmt::format(fmt::runtime("Die Schlüsseldatei {} ist unbrauchbar: {}."_cp850), displayPath(file), reason));
 }
 
 // Base64 body of a sealed text decoded into bytes; empty when malformed.
@@ -85,7 +85,7 @@ Status SecretKey::load(const fs::path& file, std::unique_ptr<SecretKey>& out) {
 
   std::unique_ptr<SecretKey> key(new SecretKey());
   if (key->key_ == nullptr) {
-    return {Status::Code::CryptoUnavailable, "Kein geschützter Speicher für den Schlüssel verfügbar."_cp850};
+    return failure(Status::Code::CryptoUnavailable, "Kein geschützter Speicher für den Schlüssel verfügbar."_cp850);
   }
   std::size_t got = 0;
   while (got < kKeyBytes) {
@@ -104,7 +104,7 @@ Status SecretKey::loadOrCreate(const fs::path& file, std::unique_ptr<SecretKey>&
   if (::lstat(file.c_str(), &info) != 0 && errno == ENOENT) {
     auto* fresh = static_cast<unsigned char*>(sodium_malloc(kKeyBytes));
     if (fresh == nullptr) {
-      return {Status::Code::CryptoUnavailable, "Kein geschützter Speicher für den Schlüssel verfügbar."_cp850};
+      return failure(Status::Code::CryptoUnavailable, "Kein geschützter Speicher für den Schlüssel verfügbar."_cp850);
     }
     crypto_secretbox_keygen(fresh);
     bool existed = false;

@@ -48,9 +48,9 @@ class DirectoryLock {
     int result = fd_ < 0 ? -1 : 0;
     while (result == 0 && (result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) result = 0;
     if (result != 0) {
-      return {Status::Code::IoError,
+      return failure(Status::Code::IoError,
               fmt::format(fmt::runtime("Das Verzeichnis {} kann nicht gesperrt werden: {}."_cp850),
-                          displayPath(directory), errnoText(errno))};
+                          displayPath(directory), errnoText(errno)));
     }
     return {};
   }
@@ -67,29 +67,29 @@ Status ensureDirectory(const fs::path& directory) {
   for (const fs::path& part : directory) {
     partial /= part;
     if (::mkdir(partial.c_str(), kDirectoryMode) != 0 && errno != EEXIST) {
-      return {Status::Code::IoError,
+      return failure(Status::Code::IoError,
               fmt::format(fmt::runtime("Das Verzeichnis {} kann nicht angelegt werden: {}."_cp850),
-                          displayPath(partial), errnoText(errno))};
+                          displayPath(partial), errnoText(errno)));
     }
   }
   if (!fs::is_directory(directory, error)) {
-    return {Status::Code::IoError,
-            fmt::format(fmt::runtime("{} ist kein Verzeichnis."_cp850), displayPath(directory))};
+    return failure(Status::Code::IoError,
+            fmt::format(fmt::runtime("{} ist kein Verzeichnis."_cp850), displayPath(directory)));
   }
   return {};
 }
 
 Status unknownName(std::string_view name) {
-  return {Status::Code::UnknownName,
+  return failure(Status::Code::UnknownName,
           fmt::format(fmt::runtime("Unbekannte Einstellung \"{}\". Bekannt sind loginAccount, loginPin, "
                                    "confirmAccount, confirmPin, bank.loginOk, bank.booked, bank.refused, "
                                    "bank.loginReasonRow, bank.refusalReasonRow, drive.A bis drive.Z, dial.1 bis "
                                    "dial.{} und profile.QMTBTX.QMTBASEDIR."_cp850),
-                      displayText(name), kMaxDialEntry)};
+                      displayText(name), kMaxDialEntry));
 }
 
 Status notSet(std::string_view name) {
-  return {Status::Code::NotSet, fmt::format(fmt::runtime("{} ist nicht gesetzt."_cp850), name)};
+  return failure(Status::Code::NotSet, fmt::format(fmt::runtime("{} ist nicht gesetzt."_cp850), name));
 }
 
 // Checks every entry of a parsed file. sealedPins: the settings file, where
@@ -110,25 +110,25 @@ std::optional<std::string> findFault(const IniDocument& document, bool sealedPin
       continue;
     }
     if (Status status = checkValue(*name, entry.value); !status.ok()) {
-      return fmt::format(fmt::runtime("Zeile {}: {}"_cp850), entry.lineNumber, status.message());
+      return fmt::format(fmt::runtime("Zeile {}: {}"_cp850), entry.lineNumber, cp850::fromUtf8Lossy(status.message()));
     }
   }
   return std::nullopt;
 }
 
 Status corruptStore(const fs::path& file, std::string_view fault) {
-  return {Status::Code::CorruptStore,
+  return failure(Status::Code::CorruptStore,
           fmt::format(fmt::runtime("Die Einstellungsdatei {} ist beschädigt ({}). Sie bleibt unverändert; "
                                    "bitte berichtigen oder löschen (dann wird sie aus den Vorgaben neu "
                                    "angelegt)."_cp850),
-                      displayPath(file), fault)};
+                      displayPath(file), fault));
 }
 
 Status defaultsInvalid(const fs::path& file, std::string_view fault) {
-  return {Status::Code::DefaultsInvalid,
+  return failure(Status::Code::DefaultsInvalid,
           fmt::format(fmt::runtime("Die mitgelieferte Vorgabedatei {} ist unbrauchbar: {}. Die Einstellungen "
                                    "wurden nicht angelegt."_cp850),
-                      displayPath(file), fault)};
+                      displayPath(file), fault));
 }
 
 std::optional<IniDocument> parseChecked(std::string_view text, bool sealedPins, std::string& fault) {
@@ -168,7 +168,7 @@ Status Store::open(std::unique_ptr<Store>& out) {
 Status Store::open(const StorePaths& paths, std::unique_ptr<Store>& out) {
   static const int sodiumState = sodium_init();  // once per process, thread-safe
   if (sodiumState < 0) {
-    return {Status::Code::CryptoUnavailable, "Die Verschlüsselungsbibliothek lässt sich nicht starten."_cp850};
+    return failure(Status::Code::CryptoUnavailable, "Die Verschlüsselungsbibliothek lässt sich nicht starten."_cp850);
   }
   if (Status status = ensureDirectory(paths.directory); !status.ok()) return status;
   if (Status status = checkTrusted(paths.directory); !status.ok()) return status;
@@ -195,9 +195,9 @@ Status Store::readDocument(IniDocument& out) const {
     return status;
   }
   if (missing) {
-    return {Status::Code::IoError,
+    return failure(Status::Code::IoError,
             fmt::format(fmt::runtime("Die Einstellungsdatei {} ist verschwunden."_cp850),
-                        displayPath(paths_.settingsFile))};
+                        displayPath(paths_.settingsFile)));
   }
   if (Status status = checkTrusted(paths_.settingsFile); !status.ok()) return status;
   std::string fault;
@@ -221,7 +221,7 @@ Status Store::seed() const {
   std::string text;
   bool missing = false;
   if (Status status = readWholeFile(paths_.defaultsFile, kMaxSettingsBytes, text, missing); !status.ok()) {
-    return defaultsInvalid(paths_.defaultsFile, status.message());
+    return defaultsInvalid(paths_.defaultsFile, cp850::fromUtf8Lossy(status.message()));
   }
   if (missing) return defaultsInvalid(paths_.defaultsFile, "sie fehlt"_cp850);
   std::string fault;
@@ -276,8 +276,8 @@ Status Store::value(std::string_view name, std::string& out) const {
   const auto setting = parseSettingName(name);
   if (!setting) return unknownName(name);
   if (setting->kind == SettingName::Kind::Pin) {
-    return {Status::Code::WrongKind,
-            fmt::format(fmt::runtime("{} ist eine PIN und wird nur entschlüsselt herausgegeben."_cp850), name)};
+    return failure(Status::Code::WrongKind,
+            fmt::format(fmt::runtime("{} ist eine PIN und wird nur entschlüsselt herausgegeben."_cp850), name));
   }
   if (const std::string* stored = document_.find(setting->section, setting->key)) {
     out = *stored;
@@ -294,7 +294,7 @@ Status Store::pin(std::string_view name, std::span<char> out) const {
   const auto setting = parseSettingName(name);
   if (!setting) return unknownName(name);
   if (setting->kind != SettingName::Kind::Pin) {
-    return {Status::Code::WrongKind, fmt::format(fmt::runtime("{} ist keine PIN."_cp850), name)};
+    return failure(Status::Code::WrongKind, fmt::format(fmt::runtime("{} ist keine PIN."_cp850), name));
   }
   const std::string* sealed = document_.find(setting->section, setting->key);
   if (sealed == nullptr) return notSet(setting->text());
@@ -303,15 +303,15 @@ Status Store::pin(std::string_view name, std::span<char> out) const {
   const std::size_t length = good ? std::char_traits<char>::length(opened.data()) : 0;
   Status status;
   if (!good) {
-    status = {Status::Code::PinUndecryptable,
+    status = failure(Status::Code::PinUndecryptable,
               fmt::format(fmt::runtime("{} in {} lässt sich mit dem Schlüssel aus {} nicht entschlüsseln "
                                        "(anderer Schlüssel oder veränderter Eintrag). Neu setzen mit "
                                        "\"kvtsettings set-pin {}\"."_cp850),
                           setting->text(), displayPath(paths_.settingsFile), displayPath(paths_.keyFile),
-                          setting->text())};
+                          setting->text()));
   } else if (length + 1 > out.size()) {
-    status = {Status::Code::BufferTooSmall,
-              fmt::format(fmt::runtime("Der Puffer für {} ist zu klein."_cp850), setting->text())};
+    status = failure(Status::Code::BufferTooSmall,
+              fmt::format(fmt::runtime("Der Puffer für {} ist zu klein."_cp850), setting->text()));
   } else {
     std::copy_n(opened.data(), length + 1, out.data());
   }
@@ -369,17 +369,17 @@ Status Store::set(std::string_view name, std::string_view newValue) {
   const auto setting = parseSettingName(name);
   if (!setting) return unknownName(name);
   if (setting->kind == SettingName::Kind::Pin) {
-    return {Status::Code::WrongKind,
+    return failure(Status::Code::WrongKind,
             fmt::format(fmt::runtime("{} ist eine PIN; sie wird mit \"kvtsettings set-pin {}\" gesetzt."_cp850),
-                        setting->text(), setting->text())};
+                        setting->text(), setting->text()));
   }
   if (Status status = checkValue(*setting, newValue); !status.ok()) return status;
   if (setting->kind == SettingName::Kind::Drive) {
     std::error_code error;
     if (!fs::is_directory(cp850::toUtf8(newValue), error)) {
-      return {Status::Code::InvalidValue,
+      return failure(Status::Code::InvalidValue,
               fmt::format(fmt::runtime("Ungültiger Wert für {}: {} ist kein vorhandenes Verzeichnis."_cp850),
-                          setting->text(), newValue)};
+                          setting->text(), newValue));
     }
   }
   return modify([&](IniDocument& document) { document.set(setting->section, setting->key, newValue); });
@@ -389,7 +389,7 @@ Status Store::setPin(std::string_view name, std::string_view newPin) {
   const auto setting = parseSettingName(name);
   if (!setting) return unknownName(name);
   if (setting->kind != SettingName::Kind::Pin) {
-    return {Status::Code::WrongKind, fmt::format(fmt::runtime("{} ist keine PIN."_cp850), setting->text())};
+    return failure(Status::Code::WrongKind, fmt::format(fmt::runtime("{} ist keine PIN."_cp850), setting->text()));
   }
   if (Status status = checkValue(*setting, newPin); !status.ok()) return status;
   const std::string sealed = key_->seal(setting->key, newPin);
@@ -400,10 +400,10 @@ Status Store::unset(std::string_view name) {
   const auto setting = parseSettingName(name);
   if (!setting) return unknownName(name);
   if (setting->kind == SettingName::Kind::Account || setting->kind == SettingName::Kind::Pin) {
-    return {Status::Code::WrongKind,
+    return failure(Status::Code::WrongKind,
             fmt::format(fmt::runtime("{} wird für die Anmeldung bei der Bank gebraucht und kann nur geändert, "
                                      "nicht entfernt werden."_cp850),
-                        setting->text())};
+                        setting->text()));
   }
   return modify([&](IniDocument& document) { document.erase(setting->section, setting->key); });
 }

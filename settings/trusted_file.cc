@@ -17,9 +17,9 @@ namespace {
 using namespace cp850::literals;
 
 Status untrusted(const std::filesystem::path& path, bool directory, std::string_view reason) {
-  return {Status::Code::UnsafeFile,
+  return failure(Status::Code::UnsafeFile,
           fmt::format(fmt::runtime("{} {} wird nicht benutzt: {}."_cp850),
-                      directory ? "Das Verzeichnis"_cp850 : "Die Datei"_cp850, displayPath(path), reason)};
+                      directory ? "Das Verzeichnis"_cp850 : "Die Datei"_cp850, displayPath(path), reason));
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ Status checkTrusted(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return {};
-    return {Status::Code::IoError, fmt::format(fmt::runtime("{} lässt sich nicht prüfen: {}."_cp850),
-                                               displayPath(path), errnoText(errno))};
+    return failure(Status::Code::IoError, fmt::format(fmt::runtime("{} lässt sich nicht prüfen: {}."_cp850),
+                                               displayPath(path), errnoText(errno)));
   }
   const bool directory = S_ISDIR(info.st_mode);
   if (const auto reason = distrustReason(info, StickyFolder::Untrusted)) {

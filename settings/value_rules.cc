@@ -21,8 +21,8 @@ bool allDigits(std::string_view text) {
 
 
 Status invalid(const SettingName& name, std::string_view reason) {
-  return {Status::Code::InvalidValue,
-          fmt::format(fmt::runtime("Ungültiger Wert für {}: {}."_cp850), name.text(), reason)};
+  return failure(Status::Code::InvalidValue,
+          fmt::format(fmt::runtime("Ungültiger Wert für {}: {}."_cp850), name.text(), reason));
 }
 
 }  // namespace

@@ -109,10 +109,10 @@ void ControlChannel::dial(const Request& request, Clock::time_point now) {
       return;
     }
   } else {
-    SettingsError settingsError;
+    settings::Status settingsError;
     entry = dialEntry(request.number, &settingsError);
-    if (!settingsError.message.empty()) {
-      reply(request.id, ReturnCode::Settings, settingsError.message);
+    if (!settingsError.ok()) {
+      reply(request.id, ReturnCode::Settings, settingsError.message());
       return;
     }
     if (!entry) {

@@ -269,9 +269,9 @@ void LineSession::settleWaits(Clock::time_point now) {
 std::optional<std::string> LineSession::dialFromWindow(unsigned entry, Clock::time_point now) {
   if (programConnected()) return "Ein Programm hält die Leitung.";
   if (inUse()) return "Die Leitung steht schon.";
-  SettingsError settingsError;
+  settings::Status settingsError;
   const auto dialEntryFound = dialEntry(entry, &settingsError);
-  if (!settingsError.message.empty()) return "Einstellungen nicht lesbar: " + settingsError.message;
+  if (!settingsError.ok()) return "Einstellungen nicht lesbar: " + settingsError.message();
   if (!dialEntryFound) return "Wähleintrag " + std::to_string(entry) + " existiert nicht.";
   if (const auto failure = startDial(*dialEntryFound, entry, Owner::Window, now)) {
     return "Anwahl gescheitert: " + *failure;

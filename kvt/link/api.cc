@@ -67,7 +67,7 @@ class Library {
     if (path == nullptr || applicationName == nullptr || options != 0) return fail(ReturnCode::BadArgument);
     if (link_) return fail(ReturnCode::AlreadyOpen);
 
-    kvt::SettingsError settingsError;
+    settings::Status settingsError;
     kvt::KavrelPathContext context;
     context.drive = [&](char letter) { return kvt::driveDirectory(letter, &settingsError); };
     context.defaultDriveRoot = kvt::defaultDriveRoot();
@@ -75,12 +75,12 @@ class Library {
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd) != nullptr) context.currentDirectory = cwd;
     const kvt::ResolvedPath resolved = kvt::resolveKavrelPath(path, context);
-    if (!settingsError.message.empty()) return fail(ReturnCode::Settings, settingsError.message);
+    if (!settingsError.ok()) return fail(ReturnCode::Settings, settingsError.message());
     if (!resolved.file) return fail(ReturnCode::DecoderNotFound, "\"" + std::string(path) + "\", gesucht: " + resolved.looked);
 
     std::shared_ptr<KavrelLink> link;
-    const kvt::LinkResult started = KavrelLink::start(*resolved.file, applicationName, link);
-    if (started.code != 0) return fail(started.code, started.detail);
+    const kvt::LinkStatus started = KavrelLink::start(*resolved.file, applicationName, link);
+    if (!started.ok()) return fail(started.code(), started.message());
     link_ = std::move(link);
     owner_ = ::getpid();
     return 0;

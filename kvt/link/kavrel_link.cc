@@ -24,11 +24,11 @@ std::string errnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-LinkResult KavrelLink::start(const std::filesystem::path& program, const std::string& applicationName,
+LinkStatus KavrelLink::start(const std::filesystem::path& program, const std::string& applicationName,
                               std::shared_ptr<KavrelLink>& link) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
-    return {toCode(ReturnCode::DecoderStart), "socketpair: " + errnoText(errno)};
+    return {ReturnCode::DecoderStart, "socketpair: " + errnoText(errno)};
   }
   ChildSetup setup;
   setup.arguments = {program.string(), "--control-fd", std::to_string(kControlFd)};
@@ -45,7 +45,7 @@ LinkResult KavrelLink::start(const std::filesystem::path& program, const std::st
   ::close(fds[1]);
   if (spawnError != 0) {
     ::close(fds[0]);
-    return {toCode(ReturnCode::DecoderStart), program.string() + ": " + errnoText(spawnError)};
+    return {ReturnCode::DecoderStart, program.string() + ": " + errnoText(spawnError)};
   }
 
   link.reset(new KavrelLink(fds[0], pid));
@@ -57,7 +57,7 @@ LinkResult KavrelLink::start(const std::filesystem::path& program, const std::st
   if (answer.code != 0) {
     link->close();
     link.reset();
-    return {toCode(ReturnCode::DecoderStart), program.string() + (answer.text.empty() ? "" : ": " + answer.text)};
+    return {ReturnCode::DecoderStart, program.string() + (answer.text.empty() ? "" : ": " + answer.text)};
   }
   return {};
 }

@@ -17,19 +17,19 @@
 #include <optional>
 #include <string>
 
+#include "decoder/return_codes.h"
 #include "kvt/frame.h"
+#include "status/status.h"
 
 namespace kvt {
 
-struct LinkResult {
-  std::uint16_t code = 0;
-  std::string detail;
-};
+// Whether the program started and answered; the message is UTF-8.
+using LinkStatus = kvt::Status<decoder::ReturnCode>;
 
 class KavrelLink {
  public:
   // Starts the decoder program and greets it; the link is ready on success.
-  static LinkResult start(const std::filesystem::path& program, const std::string& applicationName,
+  static LinkStatus start(const std::filesystem::path& program, const std::string& applicationName,
                           std::shared_ptr<KavrelLink>& link);
   ~KavrelLink();
   KavrelLink(const KavrelLink&) = delete;

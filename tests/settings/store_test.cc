@@ -383,6 +383,8 @@ TEST_F(StoreTest, BrokenStoresAreReportedNeverReplaced) {
       EXPECT_NE(readFile(paths_.settingsFile).find(c.text.substr(c.text.find("loginPin="), 40)), std::string::npos);
     } else {
       EXPECT_NE(status.message().find(paths_.settingsFile.native()), std::string::npos) << status.message();
+      // The message is UTF-8, as every module's: the file's own code set stays inside.
+      EXPECT_NE(status.message().find("beschädigt"), std::string::npos) << status.message();
       EXPECT_EQ(readFile(paths_.settingsFile), c.text) << c.what;
     }
   }

@@ -4,13 +4,11 @@
 
 #include <string>
 
-#include "cp850/literal.h"
 #include "settings/store.h"
 
 namespace uebpm {
 
 namespace {
-using namespace cp850::literals;
 }
 
 LoginSettings::~LoginSettings() { sodium_memzero(pin_.data(), pin_.size()); }
@@ -19,7 +17,7 @@ settings::Status LoginSettings::read(const settings::Store& store) {
   std::string account;
   settings::Status status = store.value("loginAccount", account);
   if (status.ok() && account.size() >= account_.size()) {
-    status = {settings::Status::Code::InvalidValue, "Die Kontonummer loginAccount ist zu lang."_cp850};
+    status = {settings::Status::Code::InvalidValue, "Die Kontonummer loginAccount ist zu lang."};
   }
   if (status.ok()) status = store.pin("loginPin", pin_);
   if (!status.ok()) {

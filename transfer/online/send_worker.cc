@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cp850/cp850.h"
 #include "cp850/literal.h"
 #include "decoder/checked_key_sequence.h"
 #include "decoder/kvtapi.h"
@@ -107,7 +108,7 @@ void SendRun::run() {
   if (read.ok()) read = login_.read(*store);
   if (read.ok()) read = answers_.read(*store);
   if (!read.ok()) {
-    postStatusLine(read.message().c_str());
+    postStatusLine(cp850::fromUtf8Lossy(read.message()).c_str());
     endBroken();
     return;
   }
