@@ -13,7 +13,7 @@
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
 #include "kvt/cli/command.h"
-#include "kvtdemo/version.h"
+#include "options/program_answer.h"
 
 namespace {
 
@@ -24,46 +24,13 @@ using kvt::cli::Step;
 enum ExitCode : int {
   kOk = 0,
   kNotOpened = 1,      // the decoder could not be opened
-  kUsage = 2,
+  kUsage = 2,          // options::kUsageExit
   kNoConnection = 3,   // dialling failed
   kTypingFailed = 4,   // a key or a wait failed (time-out, line lost)
   kPageFailed = 5,     // the page could not be read or its picture saved
   kOutputFailed = 6,   // standard output could not be written
   kTextMissing = 7,    // the final page does not show an --expect text
 };
-
-constexpr const char* kHelp =
-    "Aufruf / usage: kvt [--entry N | --host tcp:RECHNER:PORT] play SEQUENZ… [--text] [--ansi] [--png DATEI]\n"
-    "                    [--expect TEXT]…\n"
-    "\n"
-    "Öffnet den Decoder, wählt an, spielt die Tastenfolgen und gibt die Seite aus,\n"
-    "zu der sie führen. / Opens the decoder, dials, plays the key sequences and\n"
-    "prints the page they lead to.\n"
-    "\n"
-    "SEQUENZ / SEQUENCE: # Sendetaste / send key, * Starttaste / start key,\n"
-    "  ^ auf die Seite warten / wait for the page, jedes andere Zeichen wird getippt /\n"
-    "  every other character is typed. \"=TEXT\" tippt TEXT wörtlich (auch # * ^) /\n"
-    "  types TEXT as it stands. Beispiel / example:\n"
-    "    kvt play \"*38900#^3^6^3^#^\" \"9999999^\" \"60817^\"\n"
-    "\n"
-    "  --entry N        Wähleintrag N (Vorgabe 1, der eingebaute Dienst) / dial entry N (default 1)\n"
-    "  --host tcp:R:P   diesen Rechner anwählen / dial this host instead of an entry\n"
-    "  --text           Seite als Text (Vorgabe) / page as text (default)\n"
-    "  --cp850          Text in Codepage 850 statt UTF-8 / text as code page 850 instead of UTF-8\n"
-    "  --ansi           Seite mit Farben / page with colours (24-bit escapes)\n"
-    "  --png DATEI      Seite als PNG-Bild (480 × 240) / page as a PNG picture (480 × 240)\n"
-    "  --expect TEXT    die Seite muss TEXT in einer Zeile zeigen, sonst Exit 7; mehrfach möglich /\n"
-    "                   the page must show TEXT within one row, else exit 7; may be repeated\n"
-    "  --wait S         Wartezeit je ^ in Sekunden (Vorgabe 15) / seconds per ^ (default 15)\n"
-    "  --decoder PFAD   Decoder-Programm (Vorgabe KAVREL.EXE) / decoder program (default KAVREL.EXE)\n"
-    "  --help           diese Hilfe / this help\n"
-    "  --version        Versionsangabe / version\n"
-    "\n"
-    "Exit: 0 ok, 1 Decoder nicht geöffnet / decoder not opened, 2 falscher Aufruf / usage,\n"
-    "      3 keine Verbindung / no connection, 4 Taste oder Warten fehlgeschlagen / key or wait failed,\n"
-    "      5 Seite nicht lesbar oder Bild nicht gespeichert / page not read or picture not saved,\n"
-    "      6 Ausgabe fehlgeschlagen / output failed,\n"
-    "      7 erwarteter Text fehlt auf der Seite / an --expect text is not on the page.\n";
 
 void complain(const std::string& text) { std::fprintf(stderr, "kvt: %s\n", text.c_str()); }
 
@@ -176,14 +143,11 @@ class Session {
 int main(int argc, char** argv) {
   std::string error;
   const auto command = kvt::cli::parseCommand(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!command) {
-    complain(error);
-    std::fputs("(kvt --help zeigt die Aufrufform / shows the usage)\n", stderr);
-    return kUsage;
-  }
+  if (!command) return options::usageError("kvt", error);
   if (command->help || command->version) {
-    std::fputs(command->help ? kHelp : kvtdemo::versionLine("kvt").c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
+    options::Arguments asked;
+    asked.outcome = command->help ? options::Arguments::Outcome::Help : options::Arguments::Outcome::Version;
+    return *options::answer(kvt::cli::program(), asked);
   }
   Session session(*command);
   return session.run();

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "kvt/install_dirs.h"
@@ -21,66 +20,55 @@
 #include "kvt/kavrel/picture_writer.h"
 #include "kvt/kavrel/session_log.h"
 #include "kvt/kavrel/window_main.h"
-#include "kvtdemo/version.h"
+#include "options/program_answer.h"
 
 namespace {
 
-constexpr const char* kHelp =
-    "Aufruf: kavrel --control-fd N [--log DATEI] [--headless]\n"
-    "\n"
-    "Das Decoder-Programm. Es wird von der Decoder-Bibliothek (libkvtapi.so)\n"
-    "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten in einem\n"
-    "Fenster, wenn eine Anzeige da ist. Von Hand gestartet (ohne --control-fd)\n"
-    "wählt man im Fenster selbst an und tippt in die Seiten.\n"
-    "\n"
-    "  --control-fd N  Steuerverbindung zur Bibliothek auf Dateideskriptor N\n"
-    "  --log DATEI     Sitzungsprotokoll (Tasten, Seiten; Ziffern verdeckt)\n"
-    "  --headless      ohne Fenster (so auch ohne X- oder Wayland-Anzeige)\n"
-    "  --help          diese Hilfe\n"
-    "  --version       Versionsangabe\n"
-    "\n"
-    "Exit-Codes: 0 beendet, 1 Fehler, 2 falscher Aufruf.\n";
-
-int usage(const char* message) {
-  std::fprintf(stderr, "kavrel: %s\n(kavrel --help zeigt die Aufrufform)\n", message);
-  return 2;
-}
+const options::Program kProgram{
+    .name = "kavrel",
+    .synopses = {"--control-fd=N [--log=DATEI] [--headless]", "[--log=DATEI]"},
+    .description =
+        "Das Decoder-Programm. Es wird von der Decoder-Bibliothek (libkvtapi.so)\n"
+        "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten in einem\n"
+        "Fenster, wenn eine Anzeige da ist. Von Hand gestartet (ohne --control-fd)\n"
+        "wählt man im Fenster selbst an und tippt in die Seiten.\n",
+    .options =
+        {
+            {"control-fd", 0, "N", "Steuerverbindung zur Bibliothek auf Dateideskriptor N"},
+            {"log", 0, "DATEI", "Sitzungsprotokoll (Tasten, Seiten; Ziffern verdeckt)"},
+            {"headless", 0, "", "ohne Fenster (so auch ohne X- oder Wayland-Anzeige)"},
+        },
+    .epilogue = "Rückgabewerte: 0 beendet, 1 Fehler, 2 falscher Aufruf.\n",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const options::Arguments arguments = options::parse(kProgram, std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto exitCode = options::answer(kProgram, arguments)) return *exitCode;
+  if (!arguments.operands.empty()) {
+    return options::usageError(kProgram.name, "unerwartetes Argument \"" + arguments.operands.front() + "\"");
+  }
   int controlFd = -1;
   bool headless = false;
   std::string logPath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::fputs(kvtdemo::versionLine("kavrel").c_str(), stdout);
-      return 0;
-    }
-    if (arg == "--headless") {
+  for (const options::Given& option : arguments.options) {
+    if (option.name == "headless") {
       headless = true;
-      continue;
-    }
-    if ((arg == "--control-fd" || arg == "--log") && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      if (arg == "--log") {
-        logPath = value;
-        continue;
-      }
+    } else if (option.name == "log") {
+      logPath = option.value;
+    } else {  // --control-fd
+      const std::string& value = option.value;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), controlFd);
-      if (ec != std::errc{} || end != value.data() + value.size() || controlFd < 0) return usage("ungültiger Deskriptor");
-      continue;
+      if (ec != std::errc{} || end != value.data() + value.size() || controlFd < 0) {
+        return options::usageError(kProgram.name, "--control-fd braucht einen Dateideskriptor, nicht \"" + value + "\"");
+      }
     }
-    return usage(("unbekannte Option " + std::string(arg)).c_str());
   }
   const bool window = kvt::windowWanted(headless);
   if (controlFd < 0 && !window) {
-    return usage("ohne Fenster wird kavrel von der Decoder-Bibliothek gestartet (--control-fd fehlt)");
+    return options::usageError(kProgram.name,
+                               "ohne Fenster wird kavrel von der Decoder-Bibliothek gestartet (--control-fd fehlt)");
   }
 
   ::signal(SIGPIPE, SIG_IGN);

@@ -218,10 +218,10 @@ TEST_F(KvtCommand, TheFinalPageIsPrintedInColourOrSavedAsAPicture) {
 
   const CommandRun help = kvt({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Aufruf / usage: kvt"), std::string::npos);
-  EXPECT_NE(help.out.find("Exit: 0 ok"), std::string::npos);
-  EXPECT_NE(help.out.find("--expect TEXT"), std::string::npos);
-  EXPECT_NE(help.out.find("7 erwarteter Text fehlt"), std::string::npos);
+  EXPECT_NE(help.out.find("Aufruf: kvt"), std::string::npos);
+  EXPECT_NE(help.out.find("0  erfolgreich"), std::string::npos);
+  EXPECT_NE(help.out.find("--expect=TEXT"), std::string::npos);
+  EXPECT_NE(help.out.find("7  ein mit --expect erwarteter Text fehlt"), std::string::npos);
 }
 
 }  // namespace
