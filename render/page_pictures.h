@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,11 @@
 
 namespace render {
 
+// The shape of a saved picture: the 4:3 of a videotex screen (480 × 360
+// pixels per scale), or the renderer's grid of logical pixels (480 × 240 per
+// scale), whose pixels are square and so letters look wide.
+enum class PictureShape : std::uint8_t { Screen, RawGrid };
+
 class PagePictures {
  public:
   explicit PagePictures(const std::filesystem::path& fontDir = FontGlyphs::defaultFontDir());
@@ -27,7 +33,11 @@ class PagePictures {
 
   // The page drawn into a picture kept here; valid until the next call.
   const Image& draw(const cept::Screen& screen, const RenderOptions& options);
-  Status save(const cept::Screen& screen, const std::filesystem::path& path, const RenderOptions& options = {});
+  // The page in the screen's 4:3 shape, options.scaleX × 480 pixels wide
+  // (options.scaleY is not used).
+  QImage drawScreen(const cept::Screen& screen, const RenderOptions& options);
+  Status save(const cept::Screen& screen, const std::filesystem::path& path, const RenderOptions& options = {},
+              PictureShape shape = PictureShape::Screen);
 
  private:
   std::unique_ptr<FontGlyphs> fonts_;

@@ -1,13 +1,14 @@
 // ceptview: shows captured CEPT pages on a terminal.
 //
 //   ceptview [--cp850 | --ansi[=256]] FILE...
-//   ceptview --png=OUT.png [--scale=N] FILE
+//   ceptview --png=OUT.png [--scale=N] [--raw-grid] FILE
 //
 // Decodes each file as one stream and prints the 24 rows of the resulting
 // screen: UTF-8 text (default), the code page 850 text export (--cp850), or
 // UTF-8 with the page's colours as 24-bit (--ansi) or 256-colour
 // (--ansi=256) terminal escapes. "-" reads standard input. --png draws the
-// page as a picture instead (offscreen, no display needed).
+// page as a picture instead (offscreen, no display needed), in the screen's
+// 4:3 shape unless --raw-grid asks for the renderer's grid.
 
 #include <cerrno>
 #include <cstdio>
@@ -31,7 +32,7 @@ enum class Output { Utf8, Cp850, AnsiTrueColour, Ansi256 };
 
 const options::Program kProgram{
     .name = "ceptview",
-    .synopses = {"[--cp850 | --ansi[=256]] DATEI...", "--png=BILD.png [--scale=N] DATEI"},
+    .synopses = {"[--cp850 | --ansi[=256]] DATEI...", "--png=BILD.png [--scale=N] [--raw-grid] DATEI"},
     .description =
         "Zeigt aufgezeichnete CEPT-Seiten (Bildschirmtext) als Text an oder speichert\n"
         "eine als Bild. DATEI \"-\" liest die Standardeingabe.\n",
@@ -39,8 +40,9 @@ const options::Program kProgram{
         {
             {"cp850", 0, "", "Text in Codepage 850 statt UTF-8"},
             {"ansi", 0, "256", "mit Farben: 24-Bit-Farbfolgen, mit =256 aus 256 Farben", true},
-            {"png", 0, "BILD", "Seite als PNG-Bild speichern (480 × 240 Bildpunkte je Faktor)"},
+            {"png", 0, "BILD", "Seite als PNG-Bild speichern, in der 4:3-Form des\nBildschirms (480 × 360 Bildpunkte je Faktor)"},
             {"scale", 0, "N", "Vergrößerung 1–8 für --png (Vorgabe 1)"},
+            {"raw-grid", 0, "", "für --png das Raster der Seite (480 × 240 Bildpunkte\nje Faktor, quadratisch; die Schrift wirkt breit)"},
         },
     .epilogue =
         "Rückgabewerte:\n"
@@ -89,13 +91,13 @@ std::string pageText(const cept::Screen& screen, Output output) {
 
 // Writes the page as a PNG file; letters need the DejaVu fonts, without them
 // they are drawn as boxes and a warning says so.
-int savePicture(const cept::Screen& screen, const std::string& path, int scale) {
+int savePicture(const cept::Screen& screen, const std::string& path, int scale, render::PictureShape shape) {
   const render::OffscreenGui gui;
   render::PagePictures pictures;
   if (!pictures.fontProblem().empty()) complain("Warnung / warning: " + pictures.fontProblem());
   render::RenderOptions options;
   options.scaleX = options.scaleY = scale;
-  const render::Status status = pictures.save(screen, path, options);
+  const render::Status status = pictures.save(screen, path, options, shape);
   if (!status.ok()) {
     complain("Bild nicht gespeichert / picture not saved: " + status.message());
     return kOutputFailed;
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
   Output output = Output::Utf8;
   std::string picture;
   int scale = 1;
+  auto shape = render::PictureShape::Screen;
   for (const options::Given& option : arguments.options) {
     if (option.name == "cp850") {
       output = Output::Cp850;
@@ -128,6 +131,8 @@ int main(int argc, char** argv) {
     } else if (option.name == "png") {
       if (option.value.empty()) return options::usageError(kProgram.name, "--png braucht einen Dateinamen");
       picture = option.value;
+    } else if (option.name == "raw-grid") {
+      shape = render::PictureShape::RawGrid;
     } else if (!parseScale(option.value, scale)) {  // --scale
       return options::usageError(kProgram.name, "--scale braucht eine Zahl von 1 bis 8, nicht \"" + option.value + "\"");
     }
@@ -143,7 +148,7 @@ int main(int argc, char** argv) {
       complain("Datei nicht lesbar / cannot read file: " + files.front() + " (" + reason + ")");
       return kUnreadable;
     }
-    return savePicture(decoder.screen(), picture, scale);
+    return savePicture(decoder.screen(), picture, scale, shape);
   }
 
   int exitCode = kOk;

@@ -59,7 +59,8 @@ const options::Program& program() {
               {"text", 0, "", "Seite als Text (Vorgabe)"},
               {"cp850", 0, "", "Text in Codepage 850 statt UTF-8"},
               {"ansi", 0, "", "Seite mit Farben (24-Bit-Farbfolgen)"},
-              {"png", 0, "DATEI", "Seite als PNG-Bild"},
+              {"png", 0, "DATEI", "Seite als PNG-Bild in der 4:3-Form des Bildschirms\n(480 × 360)"},
+              {"raw-grid", 0, "", "das Bild als Raster der Seite (480 × 240, quadratische\nBildpunkte; die Schrift wirkt breit)"},
               {"expect", 0, "TEXT", "die Seite muss TEXT in einer Zeile zeigen, sonst\nRückgabewert 7; mehrfach möglich"},
               {"wait", 0, "S", "Wartezeit je ^ in Sekunden (Vorgabe 15)"},
               {"decoder", 0, "PFAD", "Decoder-Programm (Vorgabe KAVREL.EXE)"},
@@ -101,6 +102,8 @@ std::optional<Command> parseCommand(const std::vector<std::string>& arguments, s
       command.text = command.cp850 = true;
     } else if (option.name == "ansi") {
       command.ansi = true;
+    } else if (option.name == "raw-grid") {
+      command.rawGrid = true;
     } else if (option.name == "entry") {
       if (!parseNumber(value, 1, 65535, command.entry)) {
         error = "--entry braucht eine Nummer von 1 bis 65535, nicht \"" + value + "\"";

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ class Session {
   }
 
   int run() {
+    // The decoder program draws the pictures; the library starts it with
+    // what these ask for.
+    if (command_.rawGrid) ::setenv("KVT_PAGE_PICTURE", "grid", 1);
     if (!check("KvtInitializeDLL", KvtInitializeDLL()) || !check("KvtOpen", KvtOpen(command_.decoder.c_str(), "kvt", 0))) {
       return kNotOpened;
     }

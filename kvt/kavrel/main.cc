@@ -26,7 +26,7 @@ namespace {
 
 const options::Program kProgram{
     .name = "kavrel",
-    .synopses = {"--control-fd=N [--log=DATEI] [--headless]", "[--log=DATEI]"},
+    .synopses = {"--control-fd=N [--log=DATEI] [--headless] [--raw-grid]", "[--log=DATEI] [--raw-grid]"},
     .description =
         "Das Decoder-Programm. Es wird von der Decoder-Bibliothek (libkvtapi.so)\n"
         "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten in einem\n"
@@ -37,6 +37,7 @@ const options::Program kProgram{
             {"control-fd", 0, "N", "Steuerverbindung zur Bibliothek auf Dateideskriptor N"},
             {"log", 0, "DATEI", "Sitzungsprotokoll (Tasten, Seiten; Ziffern verdeckt)"},
             {"headless", 0, "", "ohne Fenster (so auch ohne X- oder Wayland-Anzeige)"},
+            {"raw-grid", 0, "", "Seitenbilder der Bibliothek als Raster der Seite\n(480 × 240) statt in der 4:3-Form des Bildschirms (480 × 360)"},
         },
     .epilogue = "Rückgabewerte: 0 beendet, 1 Fehler, 2 falscher Aufruf.\n",
 };
@@ -51,10 +52,13 @@ int main(int argc, char** argv) {
   }
   int controlFd = -1;
   bool headless = false;
+  auto pictureShape = render::PictureShape::Screen;
   std::string logPath;
   for (const options::Given& option : arguments.options) {
     if (option.name == "headless") {
       headless = true;
+    } else if (option.name == "raw-grid") {
+      pictureShape = render::PictureShape::RawGrid;
     } else if (option.name == "log") {
       logPath = option.value;
     } else {  // --control-fd
@@ -82,8 +86,8 @@ int main(int argc, char** argv) {
   // The settings store looks for its shipped defaults beside the programs;
   // the decoder program lives in a folder of its own.
   ::setenv("KVT_DEFAULTS", (kvt::sharedDataDir(options.decoderDir) / "defaults.ini").c_str(), 0);
+  options.picture = kvt::pictureWriter(pictureShape);
   if (window) return kvt::runWithWindow(argc, argv, controlFd, options, log);
-  options.picture = kvt::pictureWriter();
   kvt::DecoderProgram program(controlFd, options, log);
 
   std::vector<pollfd> fds;

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "render/gui_application.h"
-#include "render/page_pictures.h"
 
 namespace kvt {
 
@@ -17,14 +16,14 @@ struct Pictures {
 
 }  // namespace
 
-DecoderProgram::PictureWriter pictureWriter() {
+DecoderProgram::PictureWriter pictureWriter(render::PictureShape shape) {
   auto state = std::make_shared<Pictures>();
-  return [state](const cept::Screen& screen, const std::filesystem::path& path) -> std::optional<std::string> {
+  return [state, shape](const cept::Screen& screen, const std::filesystem::path& path) -> std::optional<std::string> {
     if (!state->pictures) {
       state->gui = std::make_unique<render::OffscreenGui>();
       state->pictures = std::make_unique<render::PagePictures>();
     }
-    const render::Status status = state->pictures->save(screen, path);
+    const render::Status status = state->pictures->save(screen, path, {}, shape);
     if (!status.ok()) return status.message();
     return std::nullopt;
   };

@@ -5,11 +5,12 @@
 // picture never starts Qt.
 
 #include "kvt/kavrel/decoder_program.h"
+#include "render/page_pictures.h"
 
 namespace kvt {
 
-// Pictures at one logical pixel per pixel (480 × 240), as the library
-// promises.
-DecoderProgram::PictureWriter pictureWriter();
+// Pictures in the screen's 4:3 shape (480 × 360), or the page's grid at one
+// logical pixel per pixel (480 × 240), as the library promises.
+DecoderProgram::PictureWriter pictureWriter(render::PictureShape shape = render::PictureShape::Screen);
 
 }  // namespace kvt

@@ -41,7 +41,7 @@ int runWithWindow(int argc, char** argv, int controlFd, DecoderProgram::Options 
   int count = static_cast<int>(arguments.size()) - 1;
   QApplication application(count, arguments.data());
   application.setQuitOnLastWindowClosed(false);
-  options.picture = pictureWriter();
+  if (!options.picture) options.picture = pictureWriter();
   DecoderProgram program(controlFd, std::move(options), log);
   DecoderWindow window(program);
   EventPump pump(program, [&application] { application.quit(); });

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,9 @@ LinkResult DecoderLink::start(const std::filesystem::path& program, const std::s
   if (const char* log = std::getenv("KVT_DECODER_LOG"); log != nullptr && *log != '\0') {
     setup.arguments.push_back("--log");
     setup.arguments.push_back(log);
+  }
+  if (const char* shape = std::getenv("KVT_PAGE_PICTURE"); shape != nullptr && std::strcmp(shape, "grid") == 0) {
+    setup.arguments.push_back("--raw-grid");
   }
   setup.descriptors = {{fds[1], kControlFd}};
   // The calling program's standard input and output belong to it alone.

@@ -214,7 +214,10 @@ TEST_F(KvtCommand, TheFinalPageIsPrintedInColourOrSavedAsAPicture) {
   EXPECT_NE(run.out.find("a#*^"), std::string::npos) << "literal text typed as itself and echoed: " << run.out;
   EXPECT_NE(run.out.find("\x1b[0;38;2;"), std::string::npos) << "the coloured page follows the text";
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 48);
-  EXPECT_EQ(QImage("page.png").size(), QSize(480, 240));
+  EXPECT_EQ(QImage("page.png").size(), QSize(480, 360)) << "the screen's 4:3";
+  const CommandRun grid = kvt({"--entry=2", "play", "^", "--png=grid.png", "--raw-grid"});
+  ASSERT_EQ(grid.exitCode, 0) << grid.err;
+  EXPECT_EQ(QImage("grid.png").size(), QSize(480, 240)) << "the page's grid";
 
   const CommandRun help = kvt({"--help"});
   EXPECT_EQ(help.exitCode, 0);
