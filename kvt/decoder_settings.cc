@@ -64,6 +64,17 @@ std::optional<settings::DialEntry> dialEntry(unsigned number, SettingsError* err
   return entry;
 }
 
+bool decoderWindowWanted(SettingsError* error) {
+  std::unique_ptr<settings::Store> store;
+  if (!openStore(store, error)) return true;
+  std::string value;
+  if (const settings::Status status = store->value("decoder.window", value); !status.ok()) {
+    if (error) error->message = cp850::toUtf8(status.message());
+    return true;
+  }
+  return value != "off";
+}
+
 std::string describe(const settings::DialEntry& entry) {
   switch (entry.kind) {
     case settings::DialEntry::Kind::Builtin: return "eingebauter Dienst";

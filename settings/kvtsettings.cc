@@ -47,7 +47,8 @@ const options::Program kProgram{
         "  set NAME WERT      eine Einstellung ändern\n"
         "  set-pin NAME       loginPin oder confirmPin ändern: die PIN wird zweimal ohne Echo\n"
         "                     abgefragt (aus einer Pipe: zwei Zeilen)\n"
-        "  unset NAME         Laufwerk, Wahleintrag, Profileintrag oder bank.-Eintrag entfernen\n",
+        "  unset NAME         Laufwerk, Wahleintrag, Profileintrag, bank.- oder decoder.-Eintrag\n"
+        "                     entfernen\n",
     .epilogue =
         "Einstellungen:\n"
         "  loginAccount, confirmAccount  Kontonummer, 1 bis 10 Ziffern\n"
@@ -64,6 +65,8 @@ const options::Program kProgram{
         "  dial.1 bis dial.99            Wahleintrag: builtin, tcp:RECHNER:PORT oder exec:BEFEHL,\n"
         "                                wahlweise mit ;sync=page oder ;sync=dct;\n"
         "                                dial.1 ohne Eintrag: der eingebaute Dienst\n"
+        "  decoder.window                on oder off: ob das Decoder-Programm, das die Bibliothek\n"
+        "                                startet, sein Fenster zeigt (Vorgabe on)\n"
         "  profile.QMTBTX.QMTBASEDIR     Verzeichnis des Decoders für UEBPM (Vorgabe E:\\KAVREL\\)\n"
         "\n"
         "Umgebung:\n"

@@ -64,6 +64,7 @@ const options::Program& program() {
               {"expect", 0, "TEXT", "die Seite muss TEXT in einer Zeile zeigen, sonst\nRückgabewert 7; mehrfach möglich"},
               {"wait", 0, "S", "Wartezeit je ^ in Sekunden (Vorgabe 15)"},
               {"decoder", 0, "PFAD", "Decoder-Programm (Vorgabe KAVREL.EXE)"},
+              {"headless", 0, "", "das Decoder-Programm ohne sein Fenster (wie die\nEinstellung decoder.window=off)"},
           },
       .epilogue =
           "Rückgabewerte:\n"
@@ -75,6 +76,11 @@ const options::Program& program() {
           "  5  Seite nicht lesbar oder Bild nicht gespeichert\n"
           "  6  Ausgabe fehlgeschlagen\n"
           "  7  ein mit --expect erwarteter Text fehlt auf der Seite\n"
+          "\n"
+          "Umgebung:\n"
+          "  KVT_DECODER_WINDOW=off  wie --headless\n"
+          "  KVT_PAGE_PICTURE=grid   wie --raw-grid\n"
+          "  KVT_DECODER_LOG=DATEI   Sitzungsprotokoll des Decoder-Programms\n"
           "\n"
           "Beispiele:\n"
           "  $ kvt play \"*38900#^3^6^3^#^\" \"9999999^\" \"60817^\"\n"
@@ -104,6 +110,8 @@ std::optional<Command> parseCommand(const std::vector<std::string>& arguments, s
       command.ansi = true;
     } else if (option.name == "raw-grid") {
       command.rawGrid = true;
+    } else if (option.name == "headless") {
+      command.headless = true;
     } else if (option.name == "entry") {
       if (!parseNumber(value, 1, 65535, command.entry)) {
         error = "--entry braucht eine Nummer von 1 bis 65535, nicht \"" + value + "\"";

@@ -37,7 +37,8 @@ struct Command {
   bool cp850 = false;  // the text as code page 850 bytes, not UTF-8
   bool ansi = false;
   std::string picture;  // PNG file; empty: none
-  bool rawGrid = false;  // the picture as the page's grid, not the screen's 4:3
+  bool rawGrid = false;
+  bool headless = false;  // the decoder program without its window  // the picture as the page's grid, not the screen's 4:3
   std::vector<std::string> expected;  // texts the final page must show (CP850)
 };
 

@@ -62,6 +62,7 @@ class Session {
     // The decoder program draws the pictures; the library starts it with
     // what these ask for.
     if (command_.rawGrid) ::setenv("KVT_PAGE_PICTURE", "grid", 1);
+    if (command_.headless) ::setenv("KVT_DECODER_WINDOW", "off", 1);
     if (!check("KvtInitializeDLL", KvtInitializeDLL()) || !check("KvtOpen", KvtOpen(command_.decoder.c_str(), "kvt", 0))) {
       return kNotOpened;
     }

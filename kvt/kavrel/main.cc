@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kvt/decoder_settings.h"
 #include "kvt/install_dirs.h"
 #include "kvt/kavrel/decoder_program.h"
 #include "kvt/kavrel/picture_writer.h"
@@ -30,8 +31,9 @@ const options::Program kProgram{
     .description =
         "Das Decoder-Programm. Es wird von der Decoder-Bibliothek (libkvtapi.so)\n"
         "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten in einem\n"
-        "Fenster, wenn eine Anzeige da ist. Von Hand gestartet (ohne --control-fd)\n"
-        "wählt man im Fenster selbst an und tippt in die Seiten.\n",
+        "Fenster, wenn eine Anzeige da ist und die Einstellung decoder.window nicht\n"
+        "off ist (kvtsettings). Von Hand gestartet (ohne --control-fd) wählt man im\n"
+        "Fenster selbst an und tippt in die Seiten.\n",
     .options =
         {
             {"control-fd", 0, "N", "Steuerverbindung zur Bibliothek auf Dateideskriptor N"},
@@ -69,8 +71,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const bool window = kvt::windowWanted(headless);
-  if (controlFd < 0 && !window) {
+  if (controlFd < 0 && !kvt::windowWanted(headless)) {
     return options::usageError(kProgram.name,
                                "ohne Fenster wird kavrel von der Decoder-Bibliothek gestartet (--control-fd fehlt)");
   }
@@ -86,6 +87,15 @@ int main(int argc, char** argv) {
   // The settings store looks for its shipped defaults beside the programs;
   // the decoder program lives in a folder of its own.
   ::setenv("KVT_DEFAULTS", (kvt::sharedDataDir(options.decoderDir) / "defaults.ini").c_str(), 0);
+  // The setting is for the decoder the library starts; by hand the window is
+  // the only way in.
+  if (controlFd >= 0 && !headless) {
+    kvt::SettingsError error;
+    headless = !kvt::decoderWindowWanted(&error);
+    if (!error.message.empty()) std::fprintf(stderr, "kavrel: Einstellungen: %s\n", error.message.c_str());
+  }
+  const bool window = kvt::windowWanted(headless);
+  log.note(window ? "Mit Fenster" : "Ohne Fenster");
   options.picture = kvt::pictureWriter(pictureShape);
   if (window) return kvt::runWithWindow(argc, argv, controlFd, options, log);
   kvt::DecoderProgram program(controlFd, options, log);

@@ -35,6 +35,9 @@ LinkResult DecoderLink::start(const std::filesystem::path& program, const std::s
     setup.arguments.push_back("--log");
     setup.arguments.push_back(log);
   }
+  if (const char* window = std::getenv("KVT_DECODER_WINDOW"); window != nullptr && std::strcmp(window, "off") == 0) {
+    setup.arguments.push_back("--headless");
+  }
   if (const char* shape = std::getenv("KVT_PAGE_PICTURE"); shape != nullptr && std::strcmp(shape, "grid") == 0) {
     setup.arguments.push_back("--raw-grid");
   }

@@ -10,12 +10,15 @@
 #include <QImage>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kvt/cli/command.h"
+#include "settings/store.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -23,6 +26,7 @@ namespace {
 using kvt::cli::Command;
 using kvt::cli::Step;
 using testing_support::StackTest;
+namespace fs = std::filesystem;
 
 std::optional<Command> parse(std::vector<std::string> arguments, std::string* error = nullptr) {
   std::string message;
@@ -135,6 +139,41 @@ int closedPort() {
 }
 
 class KvtCommand : public StackTest {};
+
+// On a desktop the decoder shows its window, unless kvt is asked to run it
+// without one or the settings say so.
+TEST_F(KvtCommand, TheDecoderRunsWithoutItsWindowWhenAskedOrSet) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const fs::path log = fs::absolute("decoder.log");
+  ::setenv("KVT_DECODER_LOG", log.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* setting;  // decoder.window; nullptr: unset
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"desktop", {"play"}, nullptr, "Mit Fenster"},
+      {"--headless", {"--headless", "play"}, nullptr, "Ohne Fenster"},
+      {"setting off", {"play"}, "off", "Ohne Fenster"},
+      {"setting on", {"play"}, "on", "Mit Fenster"},
+  };
+  for (const Case& c : cases) {
+    if (c.setting) {
+      std::unique_ptr<settings::Store> store;
+      ASSERT_TRUE(settings::Store::open(store).ok());
+      ASSERT_TRUE(store->set("decoder.window", c.setting).ok());
+    }
+    fs::remove(log);
+    const CommandRun run = kvt(c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(c.shown), std::string::npos) << c.name << ": " << written;
+  }
+  ::unsetenv("KVT_DECODER_LOG");
+  ::unsetenv("QT_QPA_PLATFORM");
+}
 
 TEST_F(KvtCommand, TheBankLoginPathPrintsTheAccountMenu) {
   const CommandRun run = kvt({"play", "*38900#^3^6^3^#^", "9999999^", "60817^"});

@@ -277,6 +277,8 @@ TEST_F(KvtsettingsTest, SetShowAndUnsetRoundTrip) {
   EXPECT_EQ(kvtsettings({"set", "profile.QMTBTX.QMTBASEDIR", "D:\\\xC3\x84NDERUNG\\"}).exitCode, 0);
   EXPECT_NE(readFile(settingsFile_).find("QMTBASEDIR=D:\\\x8ENDERUNG\\\n"), std::string::npos);
   EXPECT_EQ(kvtsettings({"unset", "dial.1"}).out, "Entfernt: dial.1\n");
+  EXPECT_EQ(kvtsettings({"set", "decoder.window", "off"}).out, "Gespeichert: decoder.window=off\n");
+  EXPECT_NE(readFile(settingsFile_).find("[decoder]\nwindow=off\n"), std::string::npos);
 
   const Result shown = kvtsettings({"show"});
   EXPECT_EQ(shown.exitCode, 0) << shown.err;
@@ -293,6 +295,7 @@ TEST_F(KvtsettingsTest, SetShowAndUnsetRoundTrip) {
             "drive.E=" + decoderDir.native() + "\n"
             "dial.1=builtin\n"
             "dial.2=tcp:[::1]:20000;sync=dct\n"
+            "decoder.window=off\n"
             "profile.QMTBTX.QMTBASEDIR=D:\\\xC3\x84NDERUNG\\\n");
 }
 
@@ -317,6 +320,8 @@ TEST_F(KvtsettingsTest, RefusalsNameTheProblemAndChangeNothing) {
       {{"set", "dial.2", "modem:0815"}, 3, "tcp:RECHNER:PORT"},
       {{"set", "profile.QMTBTX.QMTBASEDIR", "\xE2\x82\xAC"}, 3, "Codepage 850"},
       {{"set-pin", "loginAccount"}, 3, "keine PIN"},
+      {{"set", "decoder.window", "nein"}, 3, "on oder off"},
+      {{"set", "decoder.colour", "on"}, 3, "Unbekannte Einstellung"},
       {{"unset", "confirmAccount"}, 3, "nicht entfernt"},
   };
   for (const Case& c : cases) {
