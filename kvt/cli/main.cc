@@ -14,12 +14,14 @@
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
 #include "kvt/cli/command.h"
+#include "kvt/cli/wait_notice.h"
 #include "options/program_answer.h"
 
 namespace {
 
 using kvt::cli::Command;
 using kvt::cli::Step;
+using kvt::cli::WaitNotice;
 
 // Exit codes: one per stage, so that scripts can tell where it failed.
 enum ExitCode : int {
@@ -67,7 +69,11 @@ class Session {
       return kNotOpened;
     }
     opened_ = true;
-    const KvtCode dialled = command_.host.empty() ? KvtConnect(command_.entry) : KvtConnectHost(command_.host.c_str());
+    KvtCode dialled = 0;
+    {
+      const WaitNotice notice("wählt an");
+      dialled = command_.host.empty() ? KvtConnect(command_.entry) : KvtConnectHost(command_.host.c_str());
+    }
     if (!check(command_.host.empty() ? "KvtConnect" : "KvtConnectHost", dialled)) return kNoConnection;
     connected_ = true;
     for (const Step& step : command_.steps) {
@@ -86,7 +92,14 @@ class Session {
   bool play(const Step& step) {
     char text[3] = {};
     switch (step.kind) {
-      case Step::Kind::Wait: return check("KvtWaitDCT", KvtWaitDCT(command_.waitSeconds));
+      case Step::Kind::Wait: {
+        KvtCode waited = 0;
+        {
+          const WaitNotice notice("wartet auf die Seite");
+          waited = KvtWaitDCT(command_.waitSeconds);
+        }
+        return check("KvtWaitDCT", waited);
+      }
       case Step::Kind::Start: text[0] = '\\'; text[1] = '*'; break;
       case Step::Kind::Send: text[0] = '\\'; text[1] = '#'; break;
       case Step::Kind::Character: text[0] = static_cast<char>(step.character); break;

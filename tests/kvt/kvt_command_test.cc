@@ -19,6 +19,7 @@
 
 #include "kvt/cli/command.h"
 #include "settings/store.h"
+#include "tests/packaging/child_process.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -139,6 +140,26 @@ int closedPort() {
 }
 
 class KvtCommand : public StackTest {};
+
+// On a slow line kvt says on its terminal what it waits for; a script that
+// reads its standard error sees nothing of it.
+TEST_F(KvtCommand, ASlowLineShowsOneStatusLineOnTheTerminalOnly) {
+  setDialEntry(2, std::string("exec:") + KVT_SCRIPTED_HOST + " late:2500;sync=dct");
+  for (const bool terminal : {true, false}) {
+    packaging_test::ChildCommand command;
+    command.arguments = {KVT_COMMAND, "--entry=2", "play", "1^"};
+    command.errorsOnTerminal = terminal;
+    const packaging_test::ChildResult run = packaging_test::run(command);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("1!"), std::string::npos) << "the late page arrived: " << run.out;
+    if (terminal) {
+      EXPECT_NE(run.err.find("\rkvt: wartet auf die Seite … 2 s"), std::string::npos) << run.err;
+      EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << "the line is wiped at the end: " << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
 
 // On a desktop the decoder shows its window, unless kvt is asked to run it
 // without one or the settings say so.
