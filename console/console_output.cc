@@ -1,7 +1,6 @@
 #include "console/console_output.h"
 
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -16,7 +15,7 @@ namespace console {
 ConsoleOutput::ConsoleOutput() {
   const char* page = std::getenv("KVT_CONSOLE_CP");
   const bool forced850 = page != nullptr && std::strcmp(page, "850") == 0;
-  if (!forced850 && ::isatty(STDOUT_FILENO)) {
+  if (!forced850) {
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
   }

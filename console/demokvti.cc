@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cp850/cp850.h"
 #include "cp850/literal.h"
@@ -17,6 +18,7 @@
 #include "console/key_wait.h"
 #include "decoder/key_sequence.h"
 #include "decoder/kvtapi.h"
+#include "options/program_answer.h"
 #include "settings/store.h"
 
 namespace {
@@ -154,6 +156,26 @@ int run(const char* programName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without arguments the demo runs as it always did; it takes none but these.
+  const options::Program program{
+      .name = "demokvti",
+      .synopses = {""},
+      .description =
+          "Die kleinste vollständige Anwendung der Decoder-Bibliothek: öffnet den Decoder,\n"
+          "wählt den Dienst an, spielt eine Einzelüberweisung vom Testkonto der Bank,\n"
+          "schreibt den Text der Ergebnisseite in DEMO001.TXT und legt auf.\n"
+          "Die Anmeldedaten kommen aus den Einstellungen (kvtsettings).\n",
+      .epilogue =
+          "Umgebung:\n"
+          "  KVT_CONSOLE_CP=850  Ausgabe in Codepage 850 statt im Zeichensatz der Locale\n"
+          "\n"
+          "Rückgabewerte: 0 erfolgreich, 1 DEMO001.TXT nicht geschrieben, 2 falscher Aufruf.\n",
+  };
+  const options::Arguments arguments = options::parse(program, std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto exitCode = options::answer(program, arguments)) return *exitCode;
+  if (!arguments.operands.empty()) {
+    return options::usageError(program.name, "unerwartetes Argument \"" + arguments.operands.front() + "\"");
+  }
   try {
     console::ConsoleOutput output;
     out = &output;

@@ -30,6 +30,7 @@
 #include "datexj/session.h"
 #include "datexj/tcp_server.h"
 #include "kvtdemo/version.h"
+#include "options/program_answer.h"
 #include "settings/pin_input.h"
 
 namespace datexj {
@@ -59,6 +60,7 @@ void installStopSignals(int stopFd) {
 }
 
 int fail(const Status& status) {
+  if (status.code() == ErrorCode::Usage) return options::usageError("datexj", status.message());
   std::cerr << "datexj: " << status.message() << '\n';
   return exitCode(status.code());
 }

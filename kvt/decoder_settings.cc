@@ -63,6 +63,17 @@ std::optional<settings::DialEntry> dialEntry(unsigned number, settings::Status* 
   return entry;
 }
 
+bool decoderWindowWanted(settings::Status* error) {
+  std::unique_ptr<settings::Store> store;
+  if (!openStore(store, error)) return true;
+  std::string value;
+  if (const settings::Status status = store->value("decoder.window", value); !status.ok()) {
+    if (error) *error = status;
+    return true;
+  }
+  return value != "off";
+}
+
 std::string describe(const settings::DialEntry& entry) {
   switch (entry.kind) {
     case settings::DialEntry::Kind::Builtin: return "eingebauter Dienst";

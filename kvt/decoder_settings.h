@@ -20,6 +20,11 @@ std::optional<std::filesystem::path> driveDirectory(char letter, settings::Statu
 // *error is set).
 std::optional<settings::DialEntry> dialEntry(unsigned number, settings::Status* error);
 
+// Whether the decoder program the library starts shows its window (the
+// setting decoder.window, on unless it says off). On a store that cannot be
+// read, *error is set and the answer is yes, as without the setting.
+bool decoderWindowWanted(settings::Status* error);
+
 // How an entry is shown in messages and the decoder's status.
 std::string describe(const settings::DialEntry& entry);
 

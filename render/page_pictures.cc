@@ -1,5 +1,7 @@
 #include "render/page_pictures.h"
 
+#include <algorithm>
+
 #include "render/png_file.h"
 
 namespace render {
@@ -23,8 +25,24 @@ const Image& PagePictures::draw(const cept::Screen& screen, const RenderOptions&
   return image_;
 }
 
-Status PagePictures::save(const cept::Screen& screen, const std::filesystem::path& path, const RenderOptions& options) {
-  return savePng(draw(screen, options), path);
+QImage PagePictures::drawScreen(const cept::Screen& screen, const RenderOptions& options) {
+  // The grid's pixels stand half again as tall as wide on the screen. They
+  // are drawn at the next whole height at or above that (exact for even
+  // scales) and brought to the screen's height by a smooth transform.
+  RenderOptions grid = options;
+  grid.scaleX = std::clamp(options.scaleX, 1, kMaxScale);
+  grid.scaleY = std::min((3 * grid.scaleX + 1) / 2, kMaxScale);
+  const QImage drawn = asQImage(draw(screen, grid));
+  const int width = kPageWidth * grid.scaleX;
+  const int height = width * 3 / 4;
+  if (drawn.height() == height) return drawn.copy();
+  return drawn.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+Status PagePictures::save(const cept::Screen& screen, const std::filesystem::path& path, const RenderOptions& options,
+                          PictureShape shape) {
+  if (shape == PictureShape::RawGrid) return savePng(draw(screen, options), path);
+  return savePng(drawScreen(screen, options), path);
 }
 
 }  // namespace render

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "render/font_glyphs.h"
 #include "render/image.h"
 #include "render/page_renderer.h"
+#include "render/picture_shape.h"
 #include "render/status.h"
 
 namespace render {
@@ -27,7 +29,11 @@ class PagePictures {
 
   // The page drawn into a picture kept here; valid until the next call.
   const Image& draw(const cept::Screen& screen, const RenderOptions& options);
-  Status save(const cept::Screen& screen, const std::filesystem::path& path, const RenderOptions& options = {});
+  // The page in the screen's 4:3 shape, options.scaleX × 480 pixels wide
+  // (options.scaleY is not used).
+  QImage drawScreen(const cept::Screen& screen, const RenderOptions& options);
+  Status save(const cept::Screen& screen, const std::filesystem::path& path, const RenderOptions& options = {},
+              PictureShape shape = PictureShape::Screen);
 
  private:
   std::unique_ptr<FontGlyphs> fonts_;

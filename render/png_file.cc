@@ -12,8 +12,13 @@ QImage asQImage(const Image& image) {
 }
 
 Status savePng(const Image& image, const std::filesystem::path& path) {
-  if (path.empty()) return Status(Status::Code::BadArgument, "kein Dateiname für das Bild");
   if (image.empty()) return Status(Status::Code::BadArgument, "leeres Bild");
+  return savePng(asQImage(image), path);
+}
+
+Status savePng(const QImage& image, const std::filesystem::path& path) {
+  if (path.empty()) return Status(Status::Code::BadArgument, "kein Dateiname für das Bild");
+  if (image.isNull()) return Status(Status::Code::BadArgument, "leeres Bild");
   // The picture replaces a file by renaming a new one over it: a device or
   // a pipe under that name would be replaced too, and for root that could
   // be /dev/null. Only a regular file or a new name is a target.
@@ -25,7 +30,7 @@ Status savePng(const Image& image, const std::filesystem::path& path) {
   if (!file.open(QIODevice::WriteOnly)) {
     return Status(Status::Code::WriteFailed, path.string() + ": " + file.errorString().toStdString());
   }
-  if (!asQImage(image).save(&file, "PNG")) {
+  if (!image.save(&file, "PNG")) {
     file.cancelWriting();
     return Status(Status::Code::WriteFailed, path.string() + ": PNG nicht schreibbar");
   }

@@ -16,5 +16,6 @@ namespace render {
 QImage asQImage(const Image& image);
 
 Status savePng(const Image& image, const std::filesystem::path& path);
+Status savePng(const QImage& image, const std::filesystem::path& path);
 
 }  // namespace render

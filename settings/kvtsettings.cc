@@ -15,7 +15,7 @@
 
 #include "cp850/cp850.h"
 #include "cp850/literal.h"
-#include "kvtdemo/version.h"
+#include "options/program_answer.h"
 #include "settings/message_text.h"
 #include "settings/pin_input.h"
 #include "settings/setting_name.h"
@@ -28,57 +28,62 @@ using settings::Status;
 
 enum ExitCode : int {
   kOk = 0,
-  kUsage = 1,
-  kStoreError = 2,
+  kStoreError = 1,
+  kUsage = options::kUsageExit,
   kRejected = 3,
   kPinEntryFailed = 4,
 };
 
-constexpr const char* kHelp =
-    "Aufruf: kvtsettings BEFEHL [ARGUMENTE]\n"
-    "\n"
-    "Zeigt und ändert die Einstellungen von kvtdemo in $XDG_CONFIG_HOME/kvtdemo/settings.ini\n"
-    "(ohne XDG_CONFIG_HOME: ~/.config/kvtdemo/settings.ini). Beim ersten Aufruf werden sie\n"
-    "aus den mitgelieferten Vorgaben angelegt.\n"
-    "\n"
-    "Befehle:\n"
-    "  show               alle Einstellungen zeigen (PINs als *****)\n"
-    "  set NAME WERT      eine Einstellung ändern\n"
-    "  set-pin NAME       loginPin oder confirmPin ändern: die PIN wird zweimal ohne Echo\n"
-    "                     abgefragt (aus einer Pipe: zwei Zeilen)\n"
-    "  unset NAME         Laufwerk, Wahleintrag, Profileintrag oder bank.-Eintrag entfernen\n"
-    "  --help             diese Hilfe\n"
-    "  --version          Versionsangabe\n"
-    "\n"
-    "Einstellungen:\n"
-    "  loginAccount, confirmAccount  Kontonummer, 1 bis 10 Ziffern\n"
-    "  loginPin, confirmPin          PIN, genau 5 Ziffern; wird nur verschlüsselt gespeichert\n"
-    "  bank.loginOk                  Text der Seite nach gelungener Anmeldung\n"
-    "                                (Vorgabe \"Auftraggeber: Konto\")\n"
-    "  bank.booked, bank.refused     Text der Seite nach einer ausgeführten bzw. abgelehnten\n"
-    "                                Überweisung (Vorgaben \"Überweisung ausgeführt\",\n"
-    "                                \"Es wurde nichts gebucht.\"); 1 bis 40 Zeichen\n"
-    "  bank.loginReasonRow,          Zeile (0 bis 23) mit dem Grund einer abgelehnten Anmeldung\n"
-    "  bank.refusalReasonRow         bzw. Überweisung (Vorgaben 23 und 5); unset: Vorgabe\n"
-    "  drive.A bis drive.Z           absolutes Verzeichnis für den Laufwerksbuchstaben;\n"
-    "                                ohne Eintrag: das Verzeichnis des Decoder-Programms\n"
-    "  dial.1 bis dial.99            Wahleintrag: builtin, tcp:RECHNER:PORT oder exec:BEFEHL,\n"
-    "                                wahlweise mit ;sync=page oder ;sync=dct;\n"
-    "                                dial.1 ohne Eintrag: der eingebaute Dienst\n"
-    "  profile.QMTBTX.QMTBASEDIR     Verzeichnis des Decoders für UEBPM (Vorgabe E:\\KAVREL\\)\n"
-    "\n"
-    "Umgebung:\n"
-    "  XDG_CONFIG_HOME    Ort der Einstellungen\n"
-    "  KVT_DEFAULTS       andere Vorgabedatei statt share/kvtdemo/defaults.ini\n"
-    "\n"
-    "Ein- und Ausgabe sind UTF-8; gespeichert wird in Codepage 850.\n"
-    "\n"
-    "Rückgabewerte:\n"
-    "  0  erledigt\n"
-    "  1  Aufruf fehlerhaft (unbekannter Befehl, falsche Zahl von Argumenten)\n"
-    "  2  Einstellungen nicht lesbar oder nicht schreibbar, beschädigt, Schlüssel unbrauchbar\n"
-    "  3  Name oder Wert abgelehnt (unbekannte Einstellung, ungültiger Wert)\n"
-    "  4  PIN-Eingabe fehlgeschlagen (Eingaben verschieden, Eingabe zu Ende)\n"_cp850;
+const options::Program kProgram{
+    .name = "kvtsettings",
+    .synopses = {"show", "set NAME WERT", "set-pin NAME", "unset NAME"},
+    .description =
+        "Zeigt und ändert die Einstellungen von kvtdemo in $XDG_CONFIG_HOME/kvtdemo/settings.ini\n"
+        "(ohne XDG_CONFIG_HOME: ~/.config/kvtdemo/settings.ini). Beim ersten Aufruf werden sie\n"
+        "aus den mitgelieferten Vorgaben angelegt.\n"
+        "\n"
+        "Befehle:\n"
+        "  show               alle Einstellungen zeigen (PINs als *****)\n"
+        "  set NAME WERT      eine Einstellung ändern\n"
+        "  set-pin NAME       loginPin oder confirmPin ändern: die PIN wird zweimal ohne Echo\n"
+        "                     abgefragt (aus einer Pipe: zwei Zeilen)\n"
+        "  unset NAME         Laufwerk, Wahleintrag, Profileintrag, bank.- oder decoder.-Eintrag\n"
+        "                     entfernen\n",
+    .epilogue =
+        "Einstellungen:\n"
+        "  loginAccount, confirmAccount  Kontonummer, 1 bis 10 Ziffern\n"
+        "  loginPin, confirmPin          PIN, genau 5 Ziffern; wird nur verschlüsselt gespeichert\n"
+        "  bank.loginOk                  Text der Seite nach gelungener Anmeldung\n"
+        "                                (Vorgabe \"Auftraggeber: Konto\")\n"
+        "  bank.booked, bank.refused     Text der Seite nach einer ausgeführten bzw. abgelehnten\n"
+        "                                Überweisung (Vorgaben \"Überweisung ausgeführt\",\n"
+        "                                \"Es wurde nichts gebucht.\"); 1 bis 40 Zeichen\n"
+        "  bank.loginReasonRow,          Zeile (0 bis 23) mit dem Grund einer abgelehnten Anmeldung\n"
+        "  bank.refusalReasonRow         bzw. Überweisung (Vorgaben 23 und 5); unset: Vorgabe\n"
+        "  drive.A bis drive.Z           absolutes Verzeichnis für den Laufwerksbuchstaben;\n"
+        "                                ohne Eintrag: das Verzeichnis des Decoder-Programms\n"
+        "  dial.1 bis dial.99            Wahleintrag: builtin, tcp:RECHNER:PORT oder exec:BEFEHL,\n"
+        "                                wahlweise mit ;sync=page oder ;sync=dct;\n"
+        "                                dial.1 ohne Eintrag: der eingebaute Dienst\n"
+        "  decoder.window                on oder off: ob das Decoder-Programm, das die Bibliothek\n"
+        "                                startet, sein Fenster zeigt (Vorgabe on)\n"
+        "  profile.QMTBTX.QMTBASEDIR     Verzeichnis des Decoders für UEBPM (Vorgabe E:\\KAVREL\\)\n"
+        "\n"
+        "Umgebung:\n"
+        "  XDG_CONFIG_HOME    Ort der Einstellungen\n"
+        "  KVT_DEFAULTS       andere Vorgabedatei statt share/kvtdemo/defaults.ini\n"
+        "\n"
+        "Ein- und Ausgabe sind UTF-8; gespeichert wird in Codepage 850.\n"
+        "\n"
+        "Rückgabewerte:\n"
+        "  0  erledigt\n"
+        "  1  Einstellungen nicht lesbar oder nicht schreibbar, beschädigt, Schlüssel unbrauchbar,\n"
+        "     Ausgabe nicht schreibbar\n"
+        "  2  Aufruf fehlerhaft (unbekannter Befehl, falsche Zahl von Argumenten)\n"
+        "  3  Name oder Wert abgelehnt (unbekannte Einstellung, ungültiger Wert)\n"
+        "  4  PIN-Eingabe fehlgeschlagen (Eingaben verschieden, Eingabe zu Ende)\n",
+    .outputFailedExit = kStoreError,
+};
 
 void print(std::FILE* stream, std::string_view cp850) {
   const std::string utf8 = cp850::toUtf8(cp850);
@@ -107,11 +112,7 @@ int fail(const Status& status) {
   return exitCodeFor(status);
 }
 
-int usage(std::string_view problem) {
-  printError(problem);
-  print(stderr, "Hilfe: kvtsettings --help\n"_cp850);
-  return kUsage;
-}
+int usage(std::string_view problemCp850) { return options::usageError(kProgram.name, cp850::toUtf8(problemCp850)); }
 
 // The name as listed ("drive.E" for "drive.e"); only called for known names.
 std::string canonical(std::string_view name) { return settings::parseSettingName(name)->text(); }
@@ -209,17 +210,15 @@ int setPin(settings::Store& store, std::string_view name) {
   return result;
 }
 
-int run(const std::vector<std::string_view>& args) {
+int run(const std::vector<std::string>& arguments) {
+  options::Arguments parsed = options::parse(kProgram, arguments);
+  if (parsed.outcome == options::Arguments::Outcome::Run && !parsed.operands.empty() && parsed.operands[0] == "help") {
+    parsed.outcome = options::Arguments::Outcome::Help;
+  }
+  if (const auto exitCode = options::answer(kProgram, parsed)) return *exitCode;
+  const std::vector<std::string_view> args(parsed.operands.begin(), parsed.operands.end());
   if (args.empty()) return usage("Es fehlt ein Befehl."_cp850);
   const std::string_view command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
-    print(stdout, kHelp);
-    return kOk;
-  }
-  if (command == "--version") {
-    print(stdout, kvtdemo::versionLine("kvtsettings"));
-    return kOk;
-  }
   const std::size_t expected = command == "show"      ? 1
                                : command == "set"     ? 3
                                : command == "set-pin" ? 2
@@ -252,8 +251,7 @@ int run(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  const int code = run(args);
+  const int code = run(std::vector<std::string>(argv + 1, argv + argc));
   // A report that did not arrive (a full disk behind standard output) is no success.
   if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code == kOk) {
     printError("Die Ausgabe ließ sich nicht schreiben."_cp850);

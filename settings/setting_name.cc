@@ -1,5 +1,6 @@
 #include "settings/setting_name.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <tuple>
@@ -15,6 +16,14 @@ constexpr std::string_view kBankSection = "bank";
 constexpr std::string_view kDriveSection = "drive";
 constexpr std::string_view kDialSection = "dial";
 constexpr std::string_view kProfilePrefix = "profile.";
+constexpr std::string_view kDecoderSection = "decoder";
+constexpr std::string_view kDecoderPrefix = "decoder.";
+// window: whether the decoder program the library starts shows its window.
+constexpr std::array<std::string_view, 1> kDecoderSwitches = {"window"};
+
+bool isDecoderSwitch(std::string_view key) {
+  return std::find(kDecoderSwitches.begin(), kDecoderSwitches.end(), key) != kDecoderSwitches.end();
+}
 
 constexpr std::array<std::string_view, 4> kBankKeys = {"loginAccount", "loginPin", "confirmAccount",
                                                        "confirmPin"};
@@ -74,6 +83,7 @@ int rankOf(const SettingName& name) {
       return 0;
     case SettingName::Kind::Drive: return 100 + (name.key[0] - 'A');
     case SettingName::Kind::Dial: return 200 + dialNumber(name.key).value_or(0);
+    case SettingName::Kind::Switch: return 300;
     case SettingName::Kind::Profile: return 400;
   }
   return 0;
@@ -89,6 +99,7 @@ std::string SettingName::text() const {
     case Kind::PageRow: return std::string(kBankAnswerPrefix) + key;
     case Kind::Drive: return "drive." + key;
     case Kind::Dial: return "dial." + key;
+    case Kind::Switch:
     case Kind::Profile: return section + "." + key;
   }
   return key;
@@ -122,6 +133,10 @@ std::optional<SettingName> settingForEntry(std::string_view section, std::string
     if (dialNumber(key)) return SettingName{SettingName::Kind::Dial, std::string(section), std::string(key)};
     return std::nullopt;
   }
+  if (section == kDecoderSection) {
+    if (isDecoderSwitch(key)) return SettingName{SettingName::Kind::Switch, std::string(section), std::string(key)};
+    return std::nullopt;
+  }
   if (section.starts_with(kProfilePrefix)) {
     const std::string_view application = section.substr(kProfilePrefix.size());
     for (const ProfileEntry& entry : kProfileEntries) {
@@ -140,6 +155,7 @@ std::optional<SettingName> parseSettingName(std::string_view name) {
     return settingForEntry(kDriveSection, std::string_view(&letter, 1));
   }
   if (name.starts_with("dial.")) return settingForEntry(kDialSection, name.substr(5));
+  if (name.starts_with(kDecoderPrefix)) return settingForEntry(kDecoderSection, name.substr(kDecoderPrefix.size()));
   if (name.starts_with(kProfilePrefix)) {
     const auto dot = name.find('.', kProfilePrefix.size());
     if (dot == std::string_view::npos) return std::nullopt;
@@ -156,6 +172,7 @@ std::optional<SettingName> parseSettingName(std::string_view name) {
 
 std::optional<std::string_view> builtInValue(const SettingName& name) {
   if (name.kind == SettingName::Kind::Dial && name.key == "1") return "builtin";
+  if (name.kind == SettingName::Kind::Switch) return "on";
   if (name.section == kBankSection) {
     if (const BankAnswer* answer = bankAnswer(name.key)) return answer->shipped;
   }

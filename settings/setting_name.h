@@ -6,6 +6,7 @@
 //   bank.loginReasonRow, bank.refusalReasonRow
 //   drive.A … drive.Z                                    [drive]   key: the letter
 //   dial.1 … dial.99                                     [dial]    key: the number
+//   decoder.window                                       [decoder] key: the name after "decoder."
 //   profile.QMTBTX.QMTBASEDIR                            [profile.QMTBTX]  key: QMTBASEDIR
 
 #include <optional>
@@ -15,8 +16,9 @@
 namespace settings {
 
 struct SettingName {
-  // PageText: a text the bank's page shows; PageRow: a row of the page.
-  enum class Kind { Account, Pin, Drive, Dial, Profile, PageText, PageRow };
+  // PageText: a text the bank's page shows; PageRow: a row of the page;
+  // Switch: on or off.
+  enum class Kind { Account, Pin, Drive, Dial, Profile, PageText, PageRow, Switch };
 
   Kind kind;
   std::string section;
@@ -24,7 +26,7 @@ struct SettingName {
 
   // The name as the user writes it ("drive.E", "dial.1", …).
   std::string text() const;
-  // Order in which settings are listed: bank settings, drives, dial entries, profile.
+  // Order in which settings are listed: bank settings, drives, dial entries, decoder, profile.
   bool listsBefore(const SettingName& other) const;
 };
 
@@ -35,7 +37,7 @@ inline constexpr int kMaxDialEntry = 99;
 std::optional<SettingName> parseSettingName(std::string_view name);
 
 // The shipped value of a setting that a store seeded by an older version may
-// lack (the bank's answers, dial.1); nullopt for the others.
+// lack (the bank's answers, dial.1, the decoder's switches); nullopt for the others.
 std::optional<std::string_view> builtInValue(const SettingName& name);
 
 // The setting that an INI entry stands for, nullopt if none.

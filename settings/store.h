@@ -46,8 +46,8 @@ class Store {
   const StorePaths& paths() const { return paths_; }
 
   // A plain setting: loginAccount, confirmAccount, bank.NAME, drive.X,
-  // dial.N, profile.APP.KEY. dial.1 and the bank's answers read their shipped
-  // values when unset.
+  // dial.N, decoder.NAME, profile.APP.KEY. dial.1, the bank's answers and the
+  // decoder's switches read their shipped values when unset.
   Status value(std::string_view name, std::string& out) const;
 
   // loginPin or confirmPin, opened into out as a NUL-terminated text.
@@ -72,8 +72,8 @@ class Store {
   // an existing directory. PINs go through setPin().
   Status set(std::string_view name, std::string_view value);
   Status setPin(std::string_view name, std::string_view pin);
-  // Removes a drive, dial, profile or bank answer setting (an answer then
-  // reads its shipped value); account numbers and PINs cannot be removed.
+  // Removes a drive, dial, decoder, profile or bank answer setting (an answer
+  // or switch then reads its shipped value); account numbers and PINs cannot be removed.
   Status unset(std::string_view name);
 
  private:

@@ -67,6 +67,9 @@ Status checkValue(const SettingName& name, std::string_view value) {
                                          kMaxPageTextBytes));
       }
       return {};
+    case SettingName::Kind::Switch:
+      if (value != "on" && value != "off") return invalid(name, fmt::format(fmt::runtime("on oder off, nicht \"{}\""_cp850), value));
+      return {};
     case SettingName::Kind::PageRow: {
       int row = -1;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), row);

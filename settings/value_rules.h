@@ -8,6 +8,7 @@
 //   profile   at most 127 bytes, what a profile query can return whole
 //   page text 1 to 40 bytes, what one row of a page can show
 //   page row  a row of the page, 0 to 23
+//   switch    on or off
 //
 // No value may hold control bytes or begin or end with a blank: the INI file
 // could not give such a value back unchanged.

@@ -1,13 +1,14 @@
 // ceptview: shows captured CEPT pages on a terminal.
 //
-//   ceptview [--cp850 | --ansi[=256]] FILE…
-//   ceptview --png OUT.png [--scale N] FILE
+//   ceptview [--cp850 | --ansi[=256]] FILE...
+//   ceptview --png=OUT.png [--scale=N] [--raw-grid] FILE
 //
 // Decodes each file as one stream and prints the 24 rows of the resulting
 // screen: UTF-8 text (default), the code page 850 text export (--cp850), or
 // UTF-8 with the page's colours as 24-bit (--ansi) or 256-colour
 // (--ansi=256) terminal escapes. "-" reads standard input. --png draws the
-// page as a picture instead (offscreen, no display needed).
+// page as a picture instead (offscreen, no display needed), in the screen's
+// 4:3 shape unless --raw-grid asks for the renderer's grid.
 
 #include <cerrno>
 #include <cstdio>
@@ -19,35 +20,38 @@
 #include "cept/ansi_export.h"
 #include "cept/receiver.h"
 #include "cept/text_export.h"
-#include "kvtdemo/version.h"
+#include "options/program_answer.h"
 #include "render/gui_application.h"
 #include "render/page_pictures.h"
 
 namespace {
 
-enum ExitCode : int { kOk = 0, kUnreadable = 1, kUsage = 2, kOutputFailed = 3 };
+enum ExitCode : int { kOk = 0, kUnreadable = 1, kOutputFailed = 3 };  // 2: options::kUsageExit
 
 enum class Output { Utf8, Cp850, AnsiTrueColour, Ansi256 };
 
-constexpr std::string_view kUsageText =
-    "Aufruf / usage: ceptview [--cp850 | --ansi[=256]] DATEI…\n"
-    "                ceptview --png BILD.png [--scale N] DATEI\n"
-    "\n"
-    "Zeigt aufgezeichnete CEPT-Seiten (Bildschirmtext) als Text an.\n"
-    "Shows captured CEPT (videotex) pages as text.\n"
-    "\n"
-    "  --cp850      Text in Codepage 850 statt UTF-8 / code page 850 instead of UTF-8\n"
-    "  --ansi       mit Farben (24 Bit) / with colours (24-bit escapes)\n"
-    "  --ansi=256   mit Farben (256 Farben) / with colours (256-colour escapes)\n"
-    "  --png BILD   Seite als PNG-Bild speichern (480 × 240 Bildpunkte je Faktor)\n"
-    "               / save the page as a PNG picture (480 × 240 pixels per scale)\n"
-    "  --scale N    Vergrößerung 1–8 für --png (Vorgabe 1) / scale 1–8 for --png (default 1)\n"
-    "  --help       diese Hilfe / this help\n"
-    "  --version    Versionsangabe / version\n"
-    "\n"
-    "DATEI \"-\" liest die Standardeingabe / FILE \"-\" reads standard input.\n"
-    "Exit: 0 ok, 1 Datei nicht lesbar / file unreadable, 2 falscher Aufruf / usage error,\n"
-    "      3 Ausgabe oder Bild fehlgeschlagen / output or picture failed.\n";
+const options::Program kProgram{
+    .name = "ceptview",
+    .synopses = {"[--cp850 | --ansi[=256]] DATEI...", "--png=BILD.png [--scale=N] [--raw-grid] DATEI"},
+    .description =
+        "Zeigt aufgezeichnete CEPT-Seiten (Bildschirmtext) als Text an oder speichert\n"
+        "eine als Bild. DATEI \"-\" liest die Standardeingabe.\n",
+    .options =
+        {
+            {"cp850", 0, "", "Text in Codepage 850 statt UTF-8"},
+            {"ansi", 0, "256", "mit Farben: 24-Bit-Farbfolgen, mit =256 aus 256 Farben", true},
+            {"png", 0, "BILD", "Seite als PNG-Bild speichern, in der 4:3-Form des\nBildschirms (480 × 360 Bildpunkte je Faktor)"},
+            {"scale", 0, "N", "Vergrößerung 1–8 für --png (Vorgabe 1)"},
+            {"raw-grid", 0, "", "für --png das Raster der Seite (480 × 240 Bildpunkte\nje Faktor, quadratisch; die Schrift wirkt breit)"},
+        },
+    .epilogue =
+        "Rückgabewerte:\n"
+        "  0  erfolgreich\n"
+        "  1  Datei nicht lesbar\n"
+        "  2  falscher Aufruf\n"
+        "  3  Ausgabe oder Bild fehlgeschlagen\n",
+    .outputFailedExit = kOutputFailed,
+};
 
 void complain(const std::string& message) { std::fprintf(stderr, "ceptview: %s\n", message.c_str()); }
 
@@ -87,13 +91,13 @@ std::string pageText(const cept::Screen& screen, Output output) {
 
 // Writes the page as a PNG file; letters need the DejaVu fonts, without them
 // they are drawn as boxes and a warning says so.
-int savePicture(const cept::Screen& screen, const std::string& path, int scale) {
+int savePicture(const cept::Screen& screen, const std::string& path, int scale, render::PictureShape shape) {
   const render::OffscreenGui gui;
   render::PagePictures pictures;
   if (!pictures.fontProblem().empty()) complain("Warnung / warning: " + pictures.fontProblem());
   render::RenderOptions options;
   options.scaleX = options.scaleY = scale;
-  const render::Status status = pictures.save(screen, path, options);
+  const render::Status status = pictures.save(screen, path, options, shape);
   if (!status.ok()) {
     complain("Bild nicht gespeichert / picture not saved: " + status.message());
     return kOutputFailed;
@@ -110,62 +114,41 @@ bool parseScale(std::string_view text, int& scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const options::Arguments arguments = options::parse(kProgram, std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto exitCode = options::answer(kProgram, arguments)) return *exitCode;
   Output output = Output::Utf8;
   std::string picture;
   int scale = 1;
-  std::vector<std::string> files;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-      files.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsageText.data(), stdout);
-      return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
-    } else if (arg == "--version") {
-      std::fputs(kvtdemo::versionLine("ceptview").c_str(), stdout);
-      return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
-    } else if (arg == "--cp850") {
+  auto shape = render::PictureShape::Screen;
+  for (const options::Given& option : arguments.options) {
+    if (option.name == "cp850") {
       output = Output::Cp850;
-    } else if (arg == "--ansi" || arg == "--ansi=24bit") {
-      output = Output::AnsiTrueColour;
-    } else if (arg == "--ansi=256") {
-      output = Output::Ansi256;
-    } else if (arg == "--png" || arg == "--scale") {
-      const bool valid = i + 1 < argc && (arg == "--png" ? argv[i + 1][0] != '\0' : parseScale(argv[i + 1], scale));
-      if (!valid) {
-        complain(arg == "--png" ? "--png braucht einen Dateinamen / --png needs a file name"
-                                : "--scale braucht eine Zahl von 1 bis 8 / --scale needs a number from 1 to 8");
-        return kUsage;
+    } else if (option.name == "ansi") {
+      if (option.hasValue && option.value != "256" && option.value != "24bit") {
+        return options::usageError(kProgram.name, "--ansi kennt nur =256 oder =24bit, nicht \"" + option.value + "\"");
       }
-      if (arg == "--png") picture = argv[i + 1];
-      ++i;
-    } else {
-      complain("unbekannte Option / unknown option: " + std::string(arg));
-      std::fputs(kUsageText.data(), stderr);
-      return kUsage;
+      output = option.value == "256" ? Output::Ansi256 : Output::AnsiTrueColour;
+    } else if (option.name == "png") {
+      if (option.value.empty()) return options::usageError(kProgram.name, "--png braucht einen Dateinamen");
+      picture = option.value;
+    } else if (option.name == "raw-grid") {
+      shape = render::PictureShape::RawGrid;
+    } else if (!parseScale(option.value, scale)) {  // --scale
+      return options::usageError(kProgram.name, "--scale braucht eine Zahl von 1 bis 8, nicht \"" + option.value + "\"");
     }
   }
-  if (files.empty()) {
-    complain("keine Datei angegeben / no file given");
-    std::fputs(kUsageText.data(), stderr);
-    return kUsage;
-  }
+  const std::vector<std::string>& files = arguments.operands;
+  if (files.empty()) return options::usageError(kProgram.name, "keine Datei angegeben");
 
   if (!picture.empty()) {
-    if (files.size() != 1) {
-      complain("--png braucht genau eine Datei / --png takes exactly one file");
-      return kUsage;
-    }
+    if (files.size() != 1) return options::usageError(kProgram.name, "--png braucht genau eine Datei");
     cept::Receiver receiver;
     std::string reason;
     if (!decodeFile(files.front(), receiver, reason)) {
       complain("Datei nicht lesbar / cannot read file: " + files.front() + " (" + reason + ")");
       return kUnreadable;
     }
-    return savePicture(receiver.screen(), picture, scale);
+    return savePicture(receiver.screen(), picture, scale, shape);
   }
 
   int exitCode = kOk;

@@ -2,8 +2,7 @@
 // The kvt command's arguments: which line to dial, the key sequences to
 // play, and what to do with the final page.
 //
-//   kvt [--entry N | --host tcp:HOST:PORT] play SEQUENCE… [--text] [--ansi] [--png FILE]
-//       [--expect TEXT]…
+//   kvt [OPTION]... play [SEQUENCE]...
 //
 // A sequence is in the key notation ('#' send key, '*' start key, '^' wait
 // for the page); a sequence written "=TEXT" types TEXT as it stands, so that
@@ -14,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "options/option_table.h"
 
 namespace kvt::cli {
 
@@ -36,8 +37,13 @@ struct Command {
   bool cp850 = false;  // the text as code page 850 bytes, not UTF-8
   bool ansi = false;
   std::string picture;  // PNG file; empty: none
+  bool rawGrid = false;
+  bool headless = false;  // the decoder program without its window  // the picture as the page's grid, not the screen's 4:3
   std::vector<std::string> expected;  // texts the final page must show (CP850)
 };
+
+// The command line's options and help text.
+const options::Program& program();
 
 // The arguments after the program name (UTF-8). On failure returns nullopt
 // and a German message naming the argument.

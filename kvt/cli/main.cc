@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,57 +14,26 @@
 #include "decoder/kvtapi.h"
 #include "decoder/return_codes.h"
 #include "kvt/cli/command.h"
-#include "kvtdemo/version.h"
+#include "kvt/cli/wait_notice.h"
+#include "options/program_answer.h"
 
 namespace {
 
 using kvt::cli::Command;
 using kvt::cli::Step;
+using kvt::cli::WaitNotice;
 
 // Exit codes: one per stage, so that scripts can tell where it failed.
 enum ExitCode : int {
   kOk = 0,
   kNotOpened = 1,      // the decoder could not be opened
-  kUsage = 2,
+  kUsage = 2,          // options::kUsageExit
   kNoConnection = 3,   // dialling failed
   kTypingFailed = 4,   // a key or a wait failed (time-out, line lost)
   kPageFailed = 5,     // the page could not be read or its picture saved
   kOutputFailed = 6,   // standard output could not be written
   kTextMissing = 7,    // the final page does not show an --expect text
 };
-
-constexpr const char* kHelp =
-    "Aufruf / usage: kvt [--entry N | --host tcp:RECHNER:PORT] play SEQUENZ… [--text] [--ansi] [--png DATEI]\n"
-    "                    [--expect TEXT]…\n"
-    "\n"
-    "Öffnet den Decoder, wählt an, spielt die Tastenfolgen und gibt die Seite aus,\n"
-    "zu der sie führen. / Opens the decoder, dials, plays the key sequences and\n"
-    "prints the page they lead to.\n"
-    "\n"
-    "SEQUENZ / SEQUENCE: # Sendetaste / send key, * Starttaste / start key,\n"
-    "  ^ auf die Seite warten / wait for the page, jedes andere Zeichen wird getippt /\n"
-    "  every other character is typed. \"=TEXT\" tippt TEXT wörtlich (auch # * ^) /\n"
-    "  types TEXT as it stands. Beispiel / example:\n"
-    "    kvt play \"*38900#^3^6^3^#^\" \"9999999^\" \"60817^\"\n"
-    "\n"
-    "  --entry N        Wähleintrag N (Vorgabe 1, der eingebaute Dienst) / dial entry N (default 1)\n"
-    "  --host tcp:R:P   diesen Rechner anwählen / dial this host instead of an entry\n"
-    "  --text           Seite als Text (Vorgabe) / page as text (default)\n"
-    "  --cp850          Text in Codepage 850 statt UTF-8 / text as code page 850 instead of UTF-8\n"
-    "  --ansi           Seite mit Farben / page with colours (24-bit escapes)\n"
-    "  --png DATEI      Seite als PNG-Bild (480 × 240) / page as a PNG picture (480 × 240)\n"
-    "  --expect TEXT    die Seite muss TEXT in einer Zeile zeigen, sonst Exit 7; mehrfach möglich /\n"
-    "                   the page must show TEXT within one row, else exit 7; may be repeated\n"
-    "  --wait S         Wartezeit je ^ in Sekunden (Vorgabe 15) / seconds per ^ (default 15)\n"
-    "  --decoder PFAD   Decoder-Programm (Vorgabe KAVREL.EXE) / decoder program (default KAVREL.EXE)\n"
-    "  --help           diese Hilfe / this help\n"
-    "  --version        Versionsangabe / version\n"
-    "\n"
-    "Exit: 0 ok, 1 Decoder nicht geöffnet / decoder not opened, 2 falscher Aufruf / usage,\n"
-    "      3 keine Verbindung / no connection, 4 Taste oder Warten fehlgeschlagen / key or wait failed,\n"
-    "      5 Seite nicht lesbar oder Bild nicht gespeichert / page not read or picture not saved,\n"
-    "      6 Ausgabe fehlgeschlagen / output failed,\n"
-    "      7 erwarteter Text fehlt auf der Seite / an --expect text is not on the page.\n";
 
 void complain(const std::string& text) { std::fprintf(stderr, "kvt: %s\n", text.c_str()); }
 
@@ -91,11 +61,19 @@ class Session {
   }
 
   int run() {
+    // The decoder program draws the pictures; the library starts it with
+    // what these ask for.
+    if (command_.rawGrid) ::setenv("KVT_PAGE_PICTURE", "grid", 1);
+    if (command_.headless) ::setenv("KVT_DECODER_WINDOW", "off", 1);
     if (!check("KvtInitializeDLL", KvtInitializeDLL()) || !check("KvtOpen", KvtOpen(command_.decoder.c_str(), "kvt", 0))) {
       return kNotOpened;
     }
     opened_ = true;
-    const KvtCode dialled = command_.host.empty() ? KvtConnect(command_.entry) : KvtConnectHost(command_.host.c_str());
+    KvtCode dialled = 0;
+    {
+      const WaitNotice notice("wählt an");
+      dialled = command_.host.empty() ? KvtConnect(command_.entry) : KvtConnectHost(command_.host.c_str());
+    }
     if (!check(command_.host.empty() ? "KvtConnect" : "KvtConnectHost", dialled)) return kNoConnection;
     connected_ = true;
     for (const Step& step : command_.steps) {
@@ -114,7 +92,14 @@ class Session {
   bool play(const Step& step) {
     char text[3] = {};
     switch (step.kind) {
-      case Step::Kind::Wait: return check("KvtWaitDCT", KvtWaitDCT(command_.waitSeconds));
+      case Step::Kind::Wait: {
+        KvtCode waited = 0;
+        {
+          const WaitNotice notice("wartet auf die Seite");
+          waited = KvtWaitDCT(command_.waitSeconds);
+        }
+        return check("KvtWaitDCT", waited);
+      }
       case Step::Kind::Start: text[0] = '\\'; text[1] = '*'; break;
       case Step::Kind::Send: text[0] = '\\'; text[1] = '#'; break;
       case Step::Kind::Character: text[0] = static_cast<char>(step.character); break;
@@ -176,14 +161,11 @@ class Session {
 int main(int argc, char** argv) {
   std::string error;
   const auto command = kvt::cli::parseCommand(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!command) {
-    complain(error);
-    std::fputs("(kvt --help zeigt die Aufrufform / shows the usage)\n", stderr);
-    return kUsage;
-  }
+  if (!command) return options::usageError("kvt", error);
   if (command->help || command->version) {
-    std::fputs(command->help ? kHelp : kvtdemo::versionLine("kvt").c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
+    options::Arguments asked;
+    asked.outcome = command->help ? options::Arguments::Outcome::Help : options::Arguments::Outcome::Version;
+    return *options::answer(kvt::cli::program(), asked);
   }
   Session session(*command);
   return session.run();

@@ -13,73 +13,68 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "kvt/decoder_settings.h"
 #include "kvt/install_dirs.h"
 #include "kvt/kavrel/kavrel_program.h"
 #include "kvt/kavrel/session_log.h"
 #include "kvt/kavrel/window_loader.h"
-#include "kvtdemo/version.h"
+#include "options/program_answer.h"
+#include "render/picture_shape.h"
+#include "settings/status.h"
 
 namespace {
 
-constexpr const char* kHelp =
-    "Aufruf: kavrel --control-fd N [--log DATEI] [--headless]\n"
-    "\n"
-    "Das Decoder-Programm. Es wird von der Decoder-Bibliothek (libkvtapi.so)\n"
-    "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten in einem\n"
-    "Fenster, wenn eine Anzeige da ist. Von Hand gestartet (ohne --control-fd)\n"
-    "wählt man im Fenster selbst an und tippt in die Seiten.\n"
-    "\n"
-    "  --control-fd N  Steuerverbindung zur Bibliothek auf Dateideskriptor N\n"
-    "  --log DATEI     Sitzungsprotokoll (Tasten, Seiten; Ziffern verdeckt)\n"
-    "  --headless      ohne Fenster (so auch ohne X- oder Wayland-Anzeige)\n"
-    "  --help          diese Hilfe\n"
-    "  --version       Versionsangabe\n"
-    "\n"
-    "Exit-Codes: 0 beendet, 1 Fehler, 2 falscher Aufruf.\n";
-
-int usage(const char* message) {
-  std::fprintf(stderr, "kavrel: %s\n(kavrel --help zeigt die Aufrufform)\n", message);
-  return 2;
-}
+const options::Program kProgram{
+    .name = "kavrel",
+    .synopses = {"--control-fd=N [--log=DATEI] [--headless] [--raw-grid]", "[--log=DATEI] [--raw-grid]"},
+    .description =
+        "Das Decoder-Programm. Es wird von der Decoder-Bibliothek (libkvtapi.so)\n"
+        "gestartet, hält die Leitung zum Dienst und zeigt dessen Seiten in einem\n"
+        "Fenster, wenn eine Anzeige da ist und die Einstellung decoder.window nicht\n"
+        "off ist (kvtsettings). Von Hand gestartet (ohne --control-fd) wählt man im\n"
+        "Fenster selbst an und tippt in die Seiten.\n",
+    .options =
+        {
+            {"control-fd", 0, "N", "Steuerverbindung zur Bibliothek auf Dateideskriptor N"},
+            {"log", 0, "DATEI", "Sitzungsprotokoll (Tasten, Seiten; Ziffern verdeckt)"},
+            {"headless", 0, "", "ohne Fenster (so auch ohne X- oder Wayland-Anzeige)"},
+            {"raw-grid", 0, "", "Seitenbilder der Bibliothek als Raster der Seite\n(480 × 240) statt in der 4:3-Form des Bildschirms (480 × 360)"},
+        },
+    .epilogue = "Rückgabewerte: 0 beendet, 1 Fehler, 2 falscher Aufruf.\n",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const options::Arguments arguments = options::parse(kProgram, std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto exitCode = options::answer(kProgram, arguments)) return *exitCode;
+  if (!arguments.operands.empty()) {
+    return options::usageError(kProgram.name, "unerwartetes Argument \"" + arguments.operands.front() + "\"");
+  }
   int controlFd = -1;
   bool headless = false;
+  auto pictureShape = render::PictureShape::Screen;
   std::string logPath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::fputs(kvtdemo::versionLine("kavrel").c_str(), stdout);
-      return 0;
-    }
-    if (arg == "--headless") {
+  for (const options::Given& option : arguments.options) {
+    if (option.name == "headless") {
       headless = true;
-      continue;
-    }
-    if ((arg == "--control-fd" || arg == "--log") && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      if (arg == "--log") {
-        logPath = value;
-        continue;
-      }
+    } else if (option.name == "raw-grid") {
+      pictureShape = render::PictureShape::RawGrid;
+    } else if (option.name == "log") {
+      logPath = option.value;
+    } else {  // --control-fd
+      const std::string& value = option.value;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), controlFd);
-      if (ec != std::errc{} || end != value.data() + value.size() || controlFd < 0) return usage("ungültiger Deskriptor");
-      continue;
+      if (ec != std::errc{} || end != value.data() + value.size() || controlFd < 0) {
+        return options::usageError(kProgram.name, "--control-fd braucht einen Dateideskriptor, nicht \"" + value + "\"");
+      }
     }
-    return usage(("unbekannte Option " + std::string(arg)).c_str());
   }
-  const bool window = kvt::windowWanted(headless);
-  if (controlFd < 0 && !window) {
-    return usage("ohne Fenster wird kavrel von der Decoder-Bibliothek gestartet (--control-fd fehlt)");
+  if (controlFd < 0 && !kvt::windowWanted(headless)) {
+    return options::usageError(kProgram.name,
+                               "ohne Fenster wird kavrel von der Decoder-Bibliothek gestartet (--control-fd fehlt)");
   }
 
   ::signal(SIGPIPE, SIG_IGN);
@@ -93,12 +88,22 @@ int main(int argc, char** argv) {
   // The settings store looks for its shipped defaults beside the programs;
   // the decoder program lives in a folder of its own.
   ::setenv("KVT_DEFAULTS", (kvt::sharedDataDir(options.line.decoderDir) / "defaults.ini").c_str(), 0);
+  // The setting is for the decoder the library starts; by hand the window is
+  // the only way in.
+  if (controlFd >= 0 && !headless) {
+    settings::Status error;
+    headless = !kvt::decoderWindowWanted(&error);
+    if (!error.ok()) std::fprintf(stderr, "kavrel: Einstellungen: %s\n", error.message().c_str());
+  }
+  const bool window = kvt::windowWanted(headless);
+  options.picture = kvt::loadedPictureWriter(pictureShape);
   if (window) {
+    log.note("Mit Fenster");
     const int result = kvt::runWithWindowLoaded(argc, argv, controlFd, options, log);
     if (result != kvt::kNoWindow) return result;
     if (controlFd < 0) return 1;  // by hand, the window was the whole point
   }
-  options.picture = kvt::loadedPictureWriter();
+  log.note("Ohne Fenster");
   kvt::KavrelProgram program(controlFd, options, log);
 
   std::vector<pollfd> fds;

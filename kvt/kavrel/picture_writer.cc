@@ -17,14 +17,14 @@ struct Pictures {
 
 }  // namespace
 
-KavrelProgram::PictureWriter pictureWriter() {
+KavrelProgram::PictureWriter pictureWriter(render::PictureShape shape) {
   auto state = std::make_shared<Pictures>();
-  return [state](const cept::Screen& screen, const std::filesystem::path& path) -> std::optional<std::string> {
+  return [state, shape](const cept::Screen& screen, const std::filesystem::path& path) -> std::optional<std::string> {
     if (!state->pictures) {
       state->gui = std::make_unique<render::OffscreenGui>();
       state->pictures = std::make_unique<render::PagePictures>();
     }
-    const render::Status status = state->pictures->save(screen, path);
+    const render::Status status = state->pictures->save(screen, path, {}, shape);
     if (!status.ok()) return status.message();
     return std::nullopt;
   };

@@ -5,11 +5,12 @@
 // picture never starts Qt.
 
 #include "kvt/kavrel/kavrel_program.h"
+#include "render/picture_shape.h"
 
 namespace kvt {
 
-// Pictures at one logical pixel per pixel (480 × 240), as the library
-// promises.
-KavrelProgram::PictureWriter pictureWriter();
+// Pictures in the screen's 4:3 shape (480 × 360), or the page's grid at one
+// logical pixel per pixel (480 × 240), as the library promises.
+KavrelProgram::PictureWriter pictureWriter(render::PictureShape shape = render::PictureShape::Screen);
 
 }  // namespace kvt

@@ -62,14 +62,14 @@ int runWithWindowLoaded(int argc, char** argv, int controlFd, KavrelProgram::Opt
   return module.plugin->runWithWindow(argc, argv, controlFd, std::move(options), log);
 }
 
-KavrelProgram::PictureWriter loadedPictureWriter() {
-  return [writer = KavrelProgram::PictureWriter()](const cept::Screen& screen,
+KavrelProgram::PictureWriter loadedPictureWriter(render::PictureShape shape) {
+  return [shape, writer = KavrelProgram::PictureWriter()](const cept::Screen& screen,
                                                    const std::filesystem::path& path) mutable
          -> std::optional<std::string> {
     if (!writer) {
       const Loaded& module = windowModule();
       if (module.plugin == nullptr) return "Bildteil des Decoder-Programms nicht ladbar: " + module.failure;
-      writer = module.plugin->pictureWriter();
+      writer = module.plugin->pictureWriter(shape);
     }
     return writer(screen, path);
   };

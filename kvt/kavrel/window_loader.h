@@ -5,6 +5,7 @@
 
 #include "kvt/kavrel/kavrel_program.h"
 #include "kvt/kavrel/session_log.h"
+#include "render/picture_shape.h"
 
 namespace kvt {
 
@@ -21,6 +22,6 @@ inline constexpr int kNoWindow = -1;
 int runWithWindowLoaded(int argc, char** argv, int controlFd, KavrelProgram::Options options, SessionLog& log);
 
 // Writes page pictures through the module, loaded at the first picture.
-KavrelProgram::PictureWriter loadedPictureWriter();
+KavrelProgram::PictureWriter loadedPictureWriter(render::PictureShape shape);
 
 }  // namespace kvt

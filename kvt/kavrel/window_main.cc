@@ -37,7 +37,7 @@ int runWithWindow(int argc, char** argv, int controlFd, KavrelProgram::Options o
   QApplication application(count, arguments.data());
   application.setQuitOnLastWindowClosed(false);
   render::useGermanQtTexts();
-  options.picture = pictureWriter();
+  if (!options.picture) options.picture = pictureWriter();
   KavrelProgram program(controlFd, std::move(options), log);
   KavrelWindow window(program);
   EventPump pump(program, [&application] { application.quit(); });

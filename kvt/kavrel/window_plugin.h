@@ -5,6 +5,7 @@
 
 #include "kvt/kavrel/kavrel_program.h"
 #include "kvt/kavrel/session_log.h"
+#include "render/picture_shape.h"
 
 namespace kvt {
 
@@ -12,7 +13,7 @@ namespace kvt {
 // sources, so the two agree on every type named here.
 struct WindowPlugin {
   int (*runWithWindow)(int argc, char** argv, int controlFd, KavrelProgram::Options options, SessionLog& log);
-  KavrelProgram::PictureWriter (*pictureWriter)();
+  KavrelProgram::PictureWriter (*pictureWriter)(render::PictureShape shape);
 };
 
 // The module's file name, in the decoder program's folder.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,12 @@ LinkStatus KavrelLink::start(const std::filesystem::path& program, const std::st
   if (const char* log = std::getenv("KVT_DECODER_LOG"); log != nullptr && *log != '\0') {
     setup.arguments.push_back("--log");
     setup.arguments.push_back(log);
+  }
+  if (const char* window = std::getenv("KVT_DECODER_WINDOW"); window != nullptr && std::strcmp(window, "off") == 0) {
+    setup.arguments.push_back("--headless");
+  }
+  if (const char* shape = std::getenv("KVT_PAGE_PICTURE"); shape != nullptr && std::strcmp(shape, "grid") == 0) {
+    setup.arguments.push_back("--raw-grid");
   }
   setup.descriptors = {{fds[1], kControlFd}};
   // The calling program's standard input and output belong to it alone.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cp850/literal.h"
@@ -53,8 +54,10 @@ class DemoProgram : public ::testing::Test {
   }
 
   // Runs the program in the work directory with `keys` on its standard input
-  // and its standard output captured.
-  ProgramRun run(const std::string& keys) {
+  // and its standard output captured; the console's code set is the locale's,
+  // so the run picks one (C: code page 850, as the old console).
+  ProgramRun run(const std::string& keys, const std::vector<std::pair<const char*, const char*>>& environment = {
+                                              {"LC_ALL", "C"}}) {
     int in[2], out[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -63,6 +66,8 @@ class DemoProgram : public ::testing::Test {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+      ::unsetenv("KVT_CONSOLE_CP");
+      for (const auto& [name, value] : environment) ::setenv(name, value, 1);
       if (::chdir(work().c_str()) != 0) ::_exit(126);
       ::execl(KVT_DEMOKVTI, "demokvti", static_cast<char*>(nullptr));
       ::_exit(127);
@@ -176,6 +181,29 @@ TEST_F(DemoProgram, ARunBooksTheTransferAndCapturesTheResultPage) {
   EXPECT_EQ(second.size(), page.size());
   EXPECT_NE(second.find("Auftrag Nr. 2"), std::string::npos) << second;
   EXPECT_EQ(ledger().size(), 2u);
+}
+
+// The console follows the locale's code set on a pipe as on a terminal; the
+// capture file keeps code page 850 whatever the console is.
+TEST_F(DemoProgram, ConsoleTextFollowsTheLocalesCodeSet) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> environment;
+    std::string scenario;
+  };
+  const Case cases[] = {
+      {{{"LC_ALL", "C.UTF-8"}}, "\nTestkonto Commerzbank : Einzel\xC3\xBC" "berweisung"},
+      {{{"LC_ALL", "C"}}, "\nTestkonto Commerzbank : Einzel\x81" "berweisung"},
+      {{{"LC_ALL", "POSIX"}}, "\nTestkonto Commerzbank : Einzel\x81" "berweisung"},
+      {{{"LC_ALL", "C.UTF-8"}, {"KVT_CONSOLE_CP", "850"}}, "\nTestkonto Commerzbank : Einzel\x81" "berweisung"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run("xy", c.environment);
+    const std::string named = c.environment.back().first + std::string("=") + c.environment.back().second;
+    EXPECT_EQ(r.exitCode, 0) << named;
+    EXPECT_NE(r.output.find(c.scenario), std::string::npos) << named << ": " << r.output;
+    EXPECT_TRUE(r.output.ends_with(kOk)) << named;
+    EXPECT_NE(readFile(work() / "DEMO001.TXT").find("ausgeführt"_cp850), std::string::npos) << named;
+  }
 }
 
 TEST_F(DemoProgram, PinsAppearNowhereInTheClear) {

@@ -327,7 +327,7 @@ TEST(Program, CommandLineMistakesHaveGermanMessagesAndCodes) {
     int code;
     const char* message;
   } cases[] = {
-      {{"--bogus"}, 2, "Unbekannte Angabe"},
+      {{"--bogus"}, 2, "unbekannte Option --bogus"},
       {{}, 2, "Betriebsart"},
       {{"--listen", "127.0.0.1:99999"}, 2, "Ungültige Adresse"},
       {{"--stdio", "--accounts", "/nonexistent/konten.txt"}, 3, "Kontendatei"},

@@ -83,9 +83,10 @@ TEST_P(Extensions, ThePagePictureIsThePageAsDrawnOffline) {
   cept::Receiver offline;
   offline.feed(readFile(kPage));
   render::PagePictures pictures;
-  const render::Image& expected = pictures.draw(offline.screen(), {});
+  const QImage expected = pictures.drawScreen(offline.screen(), {}).convertToFormat(QImage::Format_RGBA8888);
   const QImage saved = QImage("page.png").convertToFormat(QImage::Format_RGBA8888);
-  EXPECT_TRUE(saved == render::asQImage(expected)) << "the saved picture differs from the offline one";
+  EXPECT_EQ(saved.size(), QSize(480, 360)) << "the screen's 4:3";
+  EXPECT_TRUE(saved == expected) << "the saved picture differs from the offline one";
 
   EXPECT_TRUE(decoderLoadedQt());
 

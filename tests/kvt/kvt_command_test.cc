@@ -10,12 +10,16 @@
 #include <QImage>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kvt/cli/command.h"
+#include "settings/store.h"
+#include "tests/packaging/child_process.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -23,6 +27,7 @@ namespace {
 using kvt::cli::Command;
 using kvt::cli::Step;
 using testing_support::StackTest;
+namespace fs = std::filesystem;
 
 std::optional<Command> parse(std::vector<std::string> arguments, std::string* error = nullptr) {
   std::string message;
@@ -136,6 +141,61 @@ int closedPort() {
 
 class KvtCommand : public StackTest {};
 
+// On a slow line kvt says on its terminal what it waits for; a script that
+// reads its standard error sees nothing of it.
+TEST_F(KvtCommand, ASlowLineShowsOneStatusLineOnTheTerminalOnly) {
+  setDialEntry(2, std::string("exec:") + KVT_SCRIPTED_HOST + " late:2500;sync=dct");
+  for (const bool terminal : {true, false}) {
+    packaging_test::ChildCommand command;
+    command.arguments = {KVT_COMMAND, "--entry=2", "play", "1^"};
+    command.errorsOnTerminal = terminal;
+    const packaging_test::ChildResult run = packaging_test::run(command);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("1!"), std::string::npos) << "the late page arrived: " << run.out;
+    if (terminal) {
+      EXPECT_NE(run.err.find("\rkvt: wartet auf die Seite … 2 s"), std::string::npos) << run.err;
+      EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << "the line is wiped at the end: " << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+// On a desktop the decoder shows its window, unless kvt is asked to run it
+// without one or the settings say so.
+TEST_F(KvtCommand, TheDecoderRunsWithoutItsWindowWhenAskedOrSet) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const fs::path log = fs::absolute("decoder.log");
+  ::setenv("KVT_DECODER_LOG", log.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* setting;  // decoder.window; nullptr: unset
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"desktop", {"play"}, nullptr, "Mit Fenster"},
+      {"--headless", {"--headless", "play"}, nullptr, "Ohne Fenster"},
+      {"setting off", {"play"}, "off", "Ohne Fenster"},
+      {"setting on", {"play"}, "on", "Mit Fenster"},
+  };
+  for (const Case& c : cases) {
+    if (c.setting) {
+      std::unique_ptr<settings::Store> store;
+      ASSERT_TRUE(settings::Store::open(store).ok());
+      ASSERT_TRUE(store->set("decoder.window", c.setting).ok());
+    }
+    fs::remove(log);
+    const CommandRun run = kvt(c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(c.shown), std::string::npos) << c.name << ": " << written;
+  }
+  ::unsetenv("KVT_DECODER_LOG");
+  ::unsetenv("QT_QPA_PLATFORM");
+}
+
 TEST_F(KvtCommand, TheBankLoginPathPrintsTheAccountMenu) {
   const CommandRun run = kvt({"play", "*38900#^3^6^3^#^", "9999999^", "60817^"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -214,14 +274,17 @@ TEST_F(KvtCommand, TheFinalPageIsPrintedInColourOrSavedAsAPicture) {
   EXPECT_NE(run.out.find("a#*^"), std::string::npos) << "literal text typed as itself and echoed: " << run.out;
   EXPECT_NE(run.out.find("\x1b[0;38;2;"), std::string::npos) << "the coloured page follows the text";
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 48);
-  EXPECT_EQ(QImage("page.png").size(), QSize(480, 240));
+  EXPECT_EQ(QImage("page.png").size(), QSize(480, 360)) << "the screen's 4:3";
+  const CommandRun grid = kvt({"--entry=2", "play", "^", "--png=grid.png", "--raw-grid"});
+  ASSERT_EQ(grid.exitCode, 0) << grid.err;
+  EXPECT_EQ(QImage("grid.png").size(), QSize(480, 240)) << "the page's grid";
 
   const CommandRun help = kvt({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Aufruf / usage: kvt"), std::string::npos);
-  EXPECT_NE(help.out.find("Exit: 0 ok"), std::string::npos);
-  EXPECT_NE(help.out.find("--expect TEXT"), std::string::npos);
-  EXPECT_NE(help.out.find("7 erwarteter Text fehlt"), std::string::npos);
+  EXPECT_NE(help.out.find("Aufruf: kvt"), std::string::npos);
+  EXPECT_NE(help.out.find("0  erfolgreich"), std::string::npos);
+  EXPECT_NE(help.out.find("--expect=TEXT"), std::string::npos);
+  EXPECT_NE(help.out.find("7  ein mit --expect erwarteter Text fehlt"), std::string::npos);
 }
 
 }  // namespace

@@ -303,9 +303,10 @@ TEST_F(KavrelWindowTest, PicturesAreSavedOnRequestAndRefusedWithReasons) {
   ASSERT_EQ(save(file.string()).code, 0);
   OfflinePage offline;
   render::PagePictures pictures;
-  const render::Image& expected = pictures.draw(offline.receiver.screen(), {});
+  const QImage expected = pictures.drawScreen(offline.receiver.screen(), {}).convertToFormat(QImage::Format_RGBA8888);
   const QImage saved = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGBA8888);
-  EXPECT_TRUE(saved == render::asQImage(expected)) << "the picture is the page at 480 × 240, without the cursor";
+  EXPECT_EQ(saved.size(), QSize(480, 360));
+  EXPECT_TRUE(saved == expected) << "the picture is the page in the screen's 4:3, without the cursor";
 
   // The window's own menu command saves the page as the window shows it.
   const fs::path shown = scratch_ / "shown.png";

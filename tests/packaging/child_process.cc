@@ -1,6 +1,7 @@
 #include "tests/packaging/child_process.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -54,15 +55,19 @@ ChildProcess::ChildProcess(const ChildCommand& command) {
 
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return;
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+  const bool errorsMade = command.errorsOnTerminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) == 0
+                                                   : ::pipe2(err, O_CLOEXEC) == 0;
+  if (::pipe2(out, O_CLOEXEC) != 0 || !errorsMade) {
     ::close(in[0]), ::close(in[1]);
     return;
   }
+  if (command.errorsOnTerminal) ::fcntl(err[0], F_SETFD, FD_CLOEXEC);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
+    if (command.errorsOnTerminal) ::close(err[1]);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

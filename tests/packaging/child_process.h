@@ -19,6 +19,7 @@ struct ChildCommand {
   std::filesystem::path directory;     // empty: the test's own
   std::vector<std::string> unset;      // names taken out of the test's environment
   std::vector<std::pair<std::string, std::string>> set;
+  bool errorsOnTerminal = false;  // standard error a pseudo-terminal, not a pipe
 };
 
 struct ChildResult {

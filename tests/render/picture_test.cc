@@ -65,17 +65,36 @@ TEST_F(Pictures, CapturedPagesLookAsTheirGoldenPictures) {
   }
 }
 
-TEST_F(Pictures, EveryCapturedPageBecomesAPngFile) {
+TEST_F(Pictures, EveryCapturedPageBecomesAPngFileInTheScreensShapeOrAsItsGrid) {
   PagePictures pictures;
   for (const std::string& name : fixtureNames()) {
     cept::Receiver receiver;
+    const cept::Screen& screen = decode(receiver, name).screen();
     const fs::path file = scratch_ / (name + ".png");
-    const render::Status status = pictures.save(decode(receiver, name).screen(), file);
+    render::Status status = pictures.save(screen, file);
     ASSERT_TRUE(status.ok()) << name << ": " << status.message();
-    const QImage loaded(QString::fromStdString(file.string()));
-    EXPECT_EQ(loaded.width(), render::kPageWidth) << name;
-    EXPECT_EQ(loaded.height(), render::kPageHeight) << name;
+    EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(480, 360)) << name << ": 4:3";
+    status = pictures.save(screen, file, {}, render::PictureShape::RawGrid);
+    ASSERT_TRUE(status.ok()) << name << ": " << status.message();
+    EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(render::kPageWidth, render::kPageHeight))
+        << name;
   }
+}
+
+// The screen's shape keeps 4:3 at every scale; at even scales the grid's
+// pixels are drawn 2 wide and 3 tall, so nothing is smoothed at all.
+TEST_F(Pictures, TheScreensShapeIsFourToThreeAtEveryScale) {
+  PagePictures pictures;
+  cept::Receiver receiver;
+  const cept::Screen& screen = decode(receiver, "bank_postbank_menu.cept").screen();
+  for (int scale = 1; scale <= render::kMaxScale; ++scale) {
+    RenderOptions options;
+    options.scaleX = scale;
+    const QImage picture = pictures.drawScreen(screen, options);
+    EXPECT_EQ(picture.size(), QSize(480 * scale, 360 * scale)) << scale;
+  }
+  const QImage twice = pictures.drawScreen(screen, render::kScreenPicture).convertToFormat(QImage::Format_RGBA8888);
+  EXPECT_EQ(twice, render::asQImage(pictures.draw(screen, render::kScreenPicture)));
 }
 
 TEST_F(Pictures, LettersComeFromTheFontAndComposedLettersCarryTheirMarks) {
@@ -170,15 +189,29 @@ TEST_F(Pictures, CeptviewDrawsThePageItDecodes) {
   const fs::path err = scratch_ / "err";
   const fs::path out = scratch_ / "menu.png";
   const std::string fixture = (fixtureDir() / "bank_postbank_menu.cept").string();
-  ASSERT_EQ(ceptview({"--png", out.string(), "--scale", "2", fixture}, err).exitCode, 0) << readFile(err);
   cept::Receiver receiver;
+  const cept::Screen& screen = decode(receiver, "bank_postbank_menu.cept").screen();
   PagePictures pictures;
   RenderOptions twice;
   twice.scaleX = twice.scaleY = 2;
-  const Image& expected = pictures.draw(decode(receiver, "bank_postbank_menu.cept").screen(), twice);
-  const QImage written = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGBA8888);
-  ASSERT_EQ(written.size(), QSize(expected.width(), expected.height()));
-  EXPECT_EQ(written, render::asQImage(expected)) << "the program's picture is the library's";
+  struct Case {
+    std::vector<std::string> shape;
+    QImage expected;
+  };
+  const Case cases[] = {
+      {{}, pictures.drawScreen(screen, {})},
+      {{"--scale=2"}, pictures.drawScreen(screen, twice)},
+      {{"--raw-grid"}, render::asQImage(pictures.draw(screen, {})).copy()},
+      {{"--raw-grid", "--scale", "2"}, render::asQImage(pictures.draw(screen, twice)).copy()},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--png", out.string(), fixture};
+    arguments.insert(arguments.end(), c.shape.begin(), c.shape.end());
+    ASSERT_EQ(ceptview(arguments, err).exitCode, 0) << readFile(err);
+    const QImage written = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(written.size(), c.expected.size()) << arguments.back();
+    EXPECT_EQ(written, c.expected.convertToFormat(QImage::Format_RGBA8888)) << "the program's picture is the library's";
+  }
 }
 
 TEST_F(Pictures, CeptviewPictureErrorsHaveTheirExitCodes) {
@@ -190,7 +223,8 @@ TEST_F(Pictures, CeptviewPictureErrorsHaveTheirExitCodes) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--png"}, 2, "--png braucht einen Dateinamen"},
+      {{"--png"}, 2, "--png braucht einen Wert"},
+      {{"--png=", fixture}, 2, "--png braucht einen Dateinamen"},
       {{"--png", "a.png", fixture, fixture}, 2, "genau eine Datei"},
       {{"--png", "a.png", "--scale", "9", fixture}, 2, "1 bis 8"},
       {{"--png", (scratch_ / "x.png").string(), (scratch_ / "absent.cept").string()}, 1, "absent.cept"},

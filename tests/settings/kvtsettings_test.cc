@@ -248,7 +248,7 @@ TEST_F(KvtsettingsTest, OutputThatCannotBeWrittenFails) {
     Invocation call = invocation({command});
     call.outputToFullDisk = true;
     const Result result = run(call);
-    EXPECT_EQ(result.exitCode, 2) << command;
+    EXPECT_EQ(result.exitCode, 1) << command;
     EXPECT_NE(result.err.find("Die Ausgabe ließ sich nicht schreiben."), std::string::npos) << result.err;
   }
 }
@@ -277,6 +277,8 @@ TEST_F(KvtsettingsTest, SetShowAndUnsetRoundTrip) {
   EXPECT_EQ(kvtsettings({"set", "profile.QMTBTX.QMTBASEDIR", "D:\\\xC3\x84NDERUNG\\"}).exitCode, 0);
   EXPECT_NE(readFile(settingsFile_).find("QMTBASEDIR=D:\\\x8ENDERUNG\\\n"), std::string::npos);
   EXPECT_EQ(kvtsettings({"unset", "dial.1"}).out, "Entfernt: dial.1\n");
+  EXPECT_EQ(kvtsettings({"set", "decoder.window", "off"}).out, "Gespeichert: decoder.window=off\n");
+  EXPECT_NE(readFile(settingsFile_).find("[decoder]\nwindow=off\n"), std::string::npos);
 
   const Result shown = kvtsettings({"show"});
   EXPECT_EQ(shown.exitCode, 0) << shown.err;
@@ -293,6 +295,7 @@ TEST_F(KvtsettingsTest, SetShowAndUnsetRoundTrip) {
             "drive.E=" + decoderDir.native() + "\n"
             "dial.1=builtin\n"
             "dial.2=tcp:[::1]:20000;sync=dct\n"
+            "decoder.window=off\n"
             "profile.QMTBTX.QMTBASEDIR=D:\\\xC3\x84NDERUNG\\\n");
 }
 
@@ -305,10 +308,10 @@ TEST_F(KvtsettingsTest, RefusalsNameTheProblemAndChangeNothing) {
     const char* says;
   };
   const Case cases[] = {
-      {{}, 1, "Es fehlt ein Befehl"},
-      {{"frobnicate"}, 1, "Unbekannter Befehl \"frobnicate\""},
-      {{"set", "loginAccount"}, 1, "Falsche Zahl von Argumenten"},
-      {{"show", "all"}, 1, "Falsche Zahl von Argumenten"},
+      {{}, 2, "Es fehlt ein Befehl"},
+      {{"frobnicate"}, 2, "Unbekannter Befehl \"frobnicate\""},
+      {{"set", "loginAccount"}, 2, "Falsche Zahl von Argumenten"},
+      {{"show", "all"}, 2, "Falsche Zahl von Argumenten"},
       {{"set", "loginAcount", "1"}, 3, "Unbekannte Einstellung \"loginAcount\""},
       {{"set", "loginAccount", "12a4"}, 3, "nur Ziffern"},
       {{"set", "confirmAccount", "12345678901"}, 3, "1 bis 10 Stellen"},
@@ -317,6 +320,8 @@ TEST_F(KvtsettingsTest, RefusalsNameTheProblemAndChangeNothing) {
       {{"set", "dial.2", "modem:0815"}, 3, "tcp:RECHNER:PORT"},
       {{"set", "profile.QMTBTX.QMTBASEDIR", "\xE2\x82\xAC"}, 3, "Codepage 850"},
       {{"set-pin", "loginAccount"}, 3, "keine PIN"},
+      {{"set", "decoder.window", "nein"}, 3, "on oder off"},
+      {{"set", "decoder.colour", "on"}, 3, "Unbekannte Einstellung"},
       {{"unset", "confirmAccount"}, 3, "nicht entfernt"},
   };
   for (const Case& c : cases) {
@@ -379,7 +384,7 @@ TEST_F(KvtsettingsTest, SetPinOnATerminalDoesNotEchoTheDigits) {
   EXPECT_EQ(storedPin("loginPin"), "86420");
 }
 
-TEST_F(KvtsettingsTest, BrokenStoresGiveExitCode2AndStayAsTheyAre) {
+TEST_F(KvtsettingsTest, BrokenStoresGiveExitCode1AndStayAsTheyAre) {
   ASSERT_EQ(kvtsettings({"show"}).exitCode, 0);
   const std::string good = readFile(settingsFile_);
   const std::string key = readFile(store_ / "secret.key");
@@ -387,7 +392,7 @@ TEST_F(KvtsettingsTest, BrokenStoresGiveExitCode2AndStayAsTheyAre) {
   writeFile(settingsFile_, good + "Zeile ohne Gleichheitszeichen\n");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"show"}, {"set", "loginAccount", "1"}}) {
     const Result result = kvtsettings(args);
-    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find(settingsFile_.native()), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("besch\xC3\xA4" "digt"), std::string::npos) << result.err;
   }
@@ -396,7 +401,7 @@ TEST_F(KvtsettingsTest, BrokenStoresGiveExitCode2AndStayAsTheyAre) {
 
   writeFile(store_ / "secret.key", key.substr(0, 16));
   Result result = kvtsettings({"show"});
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("16 Bytes statt 32"), std::string::npos) << result.err;
   EXPECT_EQ(readFile(store_ / "secret.key"), key.substr(0, 16));
 
@@ -404,7 +409,7 @@ TEST_F(KvtsettingsTest, BrokenStoresGiveExitCode2AndStayAsTheyAre) {
   otherKey[0] = static_cast<char>(otherKey[0] ^ 1);
   writeFile(store_ / "secret.key", otherKey);
   result = kvtsettings({"show"});
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.out.find("loginPin=(nicht lesbar)\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("loginAccount=9999999\n"), std::string::npos) << result.out;
   EXPECT_NE(result.err.find("nicht entschl\xC3\xBCsseln"), std::string::npos) << result.err;
@@ -415,7 +420,7 @@ TEST_F(KvtsettingsTest, MissingDefaultsCreateNothing) {
   Invocation call = invocation({"show"});
   call.environment.push_back("KVT_DEFAULTS=/no/such/defaults.ini");
   const Result result = run(call);
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("/no/such/defaults.ini"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(settingsFile_));
 }
@@ -428,7 +433,7 @@ TEST_F(KvtsettingsTest, FilesAndFoldersWithoutPermissionGiveClearErrors) {
 
   ASSERT_EQ(::chmod(settingsFile_.c_str(), 0), 0);
   Result result = kvtsettings({"show"}, "", true);
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find(settingsFile_.native() + " kann nicht gelesen werden: keine Berechtigung"),
             std::string::npos)
       << result.err;
@@ -436,7 +441,7 @@ TEST_F(KvtsettingsTest, FilesAndFoldersWithoutPermissionGiveClearErrors) {
 
   ASSERT_EQ(::chmod(store_.c_str(), 0500), 0);
   result = kvtsettings({"set", "loginAccount", "1"}, "", true);
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find(settingsFile_.native() + " kann nicht geschrieben werden"), std::string::npos)
       << result.err;
   EXPECT_EQ(readFile(settingsFile_), good);
@@ -445,13 +450,13 @@ TEST_F(KvtsettingsTest, FilesAndFoldersWithoutPermissionGiveClearErrors) {
   // First use below a folder that cannot take the store.
   fs::remove(settingsFile_);
   result = kvtsettings({"show"}, "", true);
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find(settingsFile_.native()), std::string::npos) << result.err;
   ASSERT_EQ(::chmod(store_.c_str(), 0700), 0);
   fs::remove_all(store_);
   ASSERT_EQ(::chmod(config_.c_str(), 0500), 0);
   result = kvtsettings({"show"}, "", true);
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find(store_.native() + " kann nicht angelegt werden"), std::string::npos) << result.err;
 }
 
@@ -460,7 +465,7 @@ TEST_F(KvtsettingsTest, HelpListsCommandsAndExitCodes) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
   for (const char* part : {"show", "set NAME WERT", "set-pin NAME", "unset NAME", "R\xC3\xBC" "ckgabewerte",
-                           "0  erledigt", "1  Aufruf fehlerhaft", "2  Einstellungen", "3  Name oder Wert",
+                           "0  erledigt", "1  Einstellungen", "2  Aufruf fehlerhaft", "3  Name oder Wert",
                            "4  PIN-Eingabe"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << part;
   }

@@ -12,9 +12,11 @@
 extern "C" {
 #endif
 
-/* Saves the current page as a PNG picture at path (480 x 240 pixels, one per
- * logical pixel of the page; a relative path is taken from the caller's
- * current directory). The file is replaced whole or left as it was. */
+/* Saves the current page as a PNG picture at path, in the 4:3 shape of a
+ * videotex screen (480 x 360 pixels); with KVT_PAGE_PICTURE=grid in the
+ * environment of KvtOpen's caller, as the page's grid (480 x 240, one pixel
+ * per logical pixel). A relative path is taken from the caller's current
+ * directory. The file is replaced whole or left as it was. */
 KVTAPI KvtCode KvtSavePagePicture(const char* path);
 
 /* Whether the current page shows text (8-bit, code page 850) within one row,
