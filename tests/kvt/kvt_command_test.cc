@@ -19,7 +19,7 @@
 
 #include "kvt/cli/command.h"
 #include "settings/store.h"
-#include "tests/packaging/child_process.h"
+#include "tests/support/child_process.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -82,48 +82,14 @@ TEST(KvtArguments, MistakesAreNamed) {
   }
 }
 
-struct CommandRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(int fd) {
-  std::string all;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
-  return all;
-}
+using CommandRun = test_support::ChildResult;
 
 // Runs the kvt command with the arguments, no shell in between.
-CommandRun kvt(std::vector<std::string> arguments) {
-  std::string program = KVT_COMMAND;
-  std::vector<char*> argv{program.data()};
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string errFile = "kvt.err";
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    std::FILE* err = std::freopen(errFile.c_str(), "w", stderr);
-    (void)err;
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  CommandRun run;
-  run.out = slurp(out[0]);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  return run;
+CommandRun kvt(const std::vector<std::string>& arguments) {
+  test_support::ChildCommand command;
+  command.arguments = {KVT_COMMAND};
+  command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+  return test_support::run(command, std::chrono::seconds(120));
 }
 
 // A local port where nothing listens.
@@ -146,10 +112,10 @@ class KvtCommand : public StackTest {};
 TEST_F(KvtCommand, ASlowLineShowsOneStatusLineOnTheTerminalOnly) {
   setDialEntry(2, std::string("exec:") + KVT_SCRIPTED_HOST + " late:2500;sync=dct");
   for (const bool terminal : {true, false}) {
-    packaging_test::ChildCommand command;
+    test_support::ChildCommand command;
     command.arguments = {KVT_COMMAND, "--entry=2", "play", "1^"};
     command.errorsOnTerminal = terminal;
-    const packaging_test::ChildResult run = packaging_test::run(command);
+    const test_support::ChildResult run = test_support::run(command);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("1!"), std::string::npos) << "the late page arrived: " << run.out;
     if (terminal) {

@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include "kvtdemo/version.h"
-#include "tests/packaging/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using packaging_test::ChildCommand;
+using test_support::ChildCommand;
 
 struct Tool {
   const char* name;
@@ -42,7 +42,7 @@ class ScratchRun {
   }
   void removeScratch() { fs::remove_all(scratch_); }
 
-  packaging_test::ChildResult run(const char* path, const std::vector<std::string>& arguments) {
+  test_support::ChildResult run(const char* path, const std::vector<std::string>& arguments) {
     ChildCommand command;
     command.arguments = {path};
     command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
@@ -51,7 +51,7 @@ class ScratchRun {
     command.set = {{"HOME", (scratch_ / "home").string()},
                 {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
                 {"XDG_DATA_HOME", (scratch_ / "data").string()}};
-    return packaging_test::run(command);
+    return test_support::run(command);
   }
 
   fs::path scratch_;
@@ -61,7 +61,7 @@ class ToolOptions : public ::testing::TestWithParam<Tool>, protected ScratchRun 
  protected:
   void SetUp() override { makeScratch(GetParam().name); }
   void TearDown() override { removeScratch(); }
-  packaging_test::ChildResult ask(const char* option) { return run(GetParam().path, {option}); }
+  test_support::ChildResult ask(const char* option) { return run(GetParam().path, {option}); }
 };
 
 TEST_P(ToolOptions, HelpAndVersionWorkWithoutADisplayAndLeaveNoFiles) {

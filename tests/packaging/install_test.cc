@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "cp850/literal.h"
-#include "tests/packaging/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace cp850::literals;
-using packaging_test::ChildProcess;
-using packaging_test::ChildCommand;
+using test_support::ChildProcess;
+using test_support::ChildCommand;
 using Clock = std::chrono::steady_clock;
 
 std::string readFile(const fs::path& file) {
@@ -43,7 +43,7 @@ fs::path executableOf(pid_t pid) {
 // The single child of `parent` (the decoder of a program, the service of
 // the decoder); empty when there is not exactly one.
 std::optional<pid_t> onlyChildOf(pid_t parent) {
-  const auto children = packaging_test::childrenOf(parent);
+  const auto children = test_support::childrenOf(parent);
   if (children.size() != 1) return std::nullopt;
   return children.front();
 }
@@ -56,7 +56,7 @@ class InstalledProduct : public ::testing::Test {
     fs::create_directories(*scratch_ / "work");
     ChildCommand install;
     install.arguments = {KVT_CMAKE, "--install", KVT_BUILD_DIR, "--prefix", root().string()};
-    installed_ = new packaging_test::ChildResult(packaging_test::run(install, std::chrono::seconds(240)));
+    installed_ = new test_support::ChildResult(test_support::run(install, std::chrono::seconds(240)));
   }
   static void TearDownTestSuite() {
     fs::remove_all(*scratch_);
@@ -83,11 +83,11 @@ class InstalledProduct : public ::testing::Test {
   }
 
   static fs::path* scratch_;
-  static packaging_test::ChildResult* installed_;
+  static test_support::ChildResult* installed_;
 };
 
 fs::path* InstalledProduct::scratch_ = nullptr;
-packaging_test::ChildResult* InstalledProduct::installed_ = nullptr;
+test_support::ChildResult* InstalledProduct::installed_ = nullptr;
 
 TEST_F(InstalledProduct, EveryFileIsInItsPlace) {
   const fs::path bin = root() / KVT_INSTALL_BINDIR;
@@ -143,7 +143,7 @@ std::string dynamicOf(const fs::path& file, const char* tool, std::vector<std::s
   command.arguments = {tool};
   command.arguments.insert(command.arguments.end(), options.begin(), options.end());
   command.arguments.push_back(file.string());
-  const auto result = packaging_test::run(command);
+  const auto result = test_support::run(command);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   return result.out;
 }
@@ -202,7 +202,7 @@ TEST_F(InstalledProduct, TheConsoleDemoBooksOneTransferFromTheInstalledPaths) {
   EXPECT_EQ(result.out.find("KVTAPI.DLL-Fehler"), std::string::npos) << result.out;
   EXPECT_NE(readFile(*scratch_ / "work" / "DEMO001.TXT").find("ausgeführt"_cp850), std::string::npos);
 
-  const auto ledger = packaging_test::run(userRun({(root() / KVT_INSTALL_BINDIR / "datexj").string(), "ledger", "--csv"}));
+  const auto ledger = test_support::run(userRun({(root() / KVT_INSTALL_BINDIR / "datexj").string(), "ledger", "--csv"}));
   ASSERT_EQ(ledger.exitCode, 0) << ledger.err;
   std::istringstream lines(ledger.out);
   std::vector<std::string> bookings;
@@ -220,7 +220,7 @@ TEST_F(InstalledProduct, AProgramOfItsOwnBuildsAgainstTheInstalledLibraryAndDial
   ChildCommand query;
   query.arguments = {KVT_PKG_CONFIG, "--define-variable=prefix=" + root().string(), "--cflags", "--libs", "kvtapi"};
   query.set = {{"PKG_CONFIG_PATH", (root() / KVT_INSTALL_LIBDIR / "pkgconfig").string()}};
-  const auto flags = packaging_test::run(query);
+  const auto flags = test_support::run(query);
   ASSERT_EQ(flags.exitCode, 0) << flags.err;
 
   const fs::path program = *scratch_ / "elsewhere" / "consumer";
@@ -233,14 +233,14 @@ TEST_F(InstalledProduct, AProgramOfItsOwnBuildsAgainstTheInstalledLibraryAndDial
 #ifdef KVT_CONSUMER_FLAGS
   compile.arguments.push_back(KVT_CONSUMER_FLAGS);
 #endif
-  const auto compiled = packaging_test::run(compile);
+  const auto compiled = test_support::run(compile);
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
 
   ChildCommand command = userRun({program.string()});
   for (auto& [name, value] : command.set) {
     if (name == "XDG_CONFIG_HOME") value = (*scratch_ / "own-config").string();
   }
-  const auto result = packaging_test::run(command, std::chrono::seconds(60));
+  const auto result = test_support::run(command, std::chrono::seconds(60));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("KvtConnect 0\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.out.size(), 24u * 40u + 23u + 1u) << "the page's text and the line feed of puts";

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "render/page_pictures.h"
 #include "render/png_file.h"
 #include "render_test_support.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -165,24 +166,15 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs ceptview with the given arguments, no shell in between.
+// Runs ceptview with the given arguments, no shell in between; its error
+// output is also kept in errFile.
 ProgramRun ceptview(const std::vector<std::string>& arguments, const fs::path& errFile) {
-  std::vector<char*> argv;
-  std::string program = CEPTVIEW_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::FILE* err = std::freopen(errFile.c_str(), "w", stderr);
-    (void)err;
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errFile)};
+  test_support::ChildCommand command;
+  command.arguments = {CEPTVIEW_PATH};
+  command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+  const test_support::ChildResult result = test_support::run(command);
+  std::ofstream(errFile, std::ios::binary) << result.err;
+  return {result.exitCode, result.err};
 }
 
 TEST_F(Pictures, CeptviewDrawsThePageItDecodes) {

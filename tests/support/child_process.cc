@@ -1,9 +1,11 @@
-#include "tests/packaging/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <pty.h>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +17,7 @@
 
 extern char** environ;
 
-namespace packaging_test {
+namespace test_support {
 namespace {
 
 std::vector<std::string> environmentFor(const ChildCommand& command) {
@@ -53,29 +55,59 @@ ChildProcess::ChildProcess(const ChildCommand& command) {
   const std::vector<char*> envp = pointersTo(environment);
   const std::string directory = command.directory.string();
 
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) return;
-  const bool errorsMade = command.errorsOnTerminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) == 0
-                                                   : ::pipe2(err, O_CLOEXEC) == 0;
-  if (::pipe2(out, O_CLOEXEC) != 0 || !errorsMade) {
-    ::close(in[0]), ::close(in[1]);
-    return;
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  int terminal = -1, terminalSide = -1;
+  if (command.onTerminal) {
+    if (::openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) return;
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    if (command.runAs) {
+      [[maybe_unused]] const int owned = ::fchown(terminalSide, *command.runAs, *command.runAs);
+    }
+  } else {
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    const bool errorsMade = command.errorsOnTerminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) == 0
+                                                     : ::pipe2(err, O_CLOEXEC) == 0;
+    if (::pipe2(out, O_CLOEXEC) != 0 || !errorsMade) {
+      ::close(in[0]), ::close(in[1]);
+      return;
+    }
+    if (command.errorsOnTerminal) ::fcntl(err[0], F_SETFD, FD_CLOEXEC);
   }
-  if (command.errorsOnTerminal) ::fcntl(err[0], F_SETFD, FD_CLOEXEC);
+  const std::string outputTo = command.outputTo.string();
   pid_ = ::fork();
   if (pid_ == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    if (command.errorsOnTerminal) ::close(err[1]);
+    if (command.onTerminal) {
+      ::setsid();
+      ::ioctl(terminalSide, TIOCSCTTY, 0);
+      for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminalSide, stream);
+      ::close(terminalSide);
+    } else {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      if (command.errorsOnTerminal) ::close(err[1]);
+    }
+    if (!outputTo.empty()) {
+      const int file = ::open(outputTo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(125);
+    }
+    if (command.runAs && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(*command.runAs) != 0 || ::setuid(*command.runAs) != 0) ::_exit(126);
+    }
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(in[0]), ::close(out[1]), ::close(err[1]);
-  input_ = in[1];
-  output_ = out[0];
-  errors_ = err[0];
+  if (command.onTerminal) {
+    ::close(terminalSide);
+    input_ = pid_ > 0 ? ::fcntl(terminal, F_DUPFD_CLOEXEC, 0) : -1;
+    output_ = terminal;
+  } else {
+    ::close(in[0]), ::close(out[1]), ::close(err[1]);
+    input_ = in[1];
+    output_ = out[0];
+    errors_ = err[0];
+  }
   if (pid_ < 0) {
     closeIfOpen(input_), closeIfOpen(output_), closeIfOpen(errors_);
   }
@@ -180,4 +212,4 @@ std::vector<pid_t> childrenOf(pid_t parent) {
   return children;
 }
 
-}  // namespace packaging_test
+}  // namespace test_support

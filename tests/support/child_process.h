@@ -7,12 +7,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace packaging_test {
+namespace test_support {
 
 struct ChildCommand {
   std::vector<std::string> arguments;  // [0] is the program's path
@@ -20,6 +21,11 @@ struct ChildCommand {
   std::vector<std::string> unset;      // names taken out of the test's environment
   std::vector<std::pair<std::string, std::string>> set;
   bool errorsOnTerminal = false;  // standard error a pseudo-terminal, not a pipe
+  // All three standard streams one pseudo-terminal, the program's controlling
+  // terminal (what it shows lands in `out`, what is written goes to it).
+  bool onTerminal = false;
+  std::filesystem::path outputTo;  // standard output to this file instead (e.g. /dev/full)
+  std::optional<uid_t> runAs;      // as this user (and its group), when the test runs as root
 };
 
 struct ChildResult {
@@ -65,4 +71,4 @@ ChildResult run(const ChildCommand& command, std::chrono::seconds timeout = std:
 // The processes whose parent is `parent`.
 std::vector<pid_t> childrenOf(pid_t parent);
 
-}  // namespace packaging_test
+}  // namespace test_support
