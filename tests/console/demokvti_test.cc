@@ -1,14 +1,11 @@
 // The console demo program end to end, over the real decoder program and
 // the built-in service.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +16,7 @@
 
 #include "cp850/literal.h"
 #include "settings/store.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -58,68 +56,39 @@ class DemoProgram : public ::testing::Test {
   // so the run picks one (C: code page 850, as the old console).
   ProgramRun run(const std::string& keys, const std::vector<std::pair<const char*, const char*>>& environment = {
                                               {"LC_ALL", "C"}}) {
-    int in[2], out[2];
-    EXPECT_EQ(::pipe(in), 0);
-    EXPECT_EQ(::pipe(out), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-      ::unsetenv("KVT_CONSOLE_CP");
-      for (const auto& [name, value] : environment) ::setenv(name, value, 1);
-      if (::chdir(work().c_str()) != 0) ::_exit(126);
-      ::execl(KVT_DEMOKVTI, "demokvti", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    EXPECT_EQ(::write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    ::close(in[1]);
-    ProgramRun result;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    test_support::ChildCommand command;
+    command.arguments = {KVT_DEMOKVTI};
+    command.directory = work();
+    command.unset = {"KVT_CONSOLE_CP"};
+    for (const auto& [name, value] : environment) command.set.emplace_back(name, value);
+    test_support::ChildProcess child(command);
+    EXPECT_TRUE(child.started());
+    child.write(keys);
+    const test_support::ChildResult result = child.finish(deadline());
+    return {result.exitCode, result.out};
   }
 
   // Runs the program on a pseudo-terminal with a UTF-8 locale; `answer` is
   // typed when a prompt appears. Returns what the terminal showed.
   ProgramRun runOnTerminal(const std::string& answer) {
-    int terminal = -1;
-    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-      ::setenv("LANG", "C.UTF-8", 1);
-      ::setenv("LC_ALL", "C.UTF-8", 1);
-      if (::chdir(work().c_str()) != 0) ::_exit(126);
-      ::execl(KVT_DEMOKVTI, "demokvti", static_cast<char*>(nullptr));
-      ::_exit(127);
+    test_support::ChildCommand command;
+    command.arguments = {KVT_DEMOKVTI};
+    command.directory = work();
+    command.onTerminal = true;
+    command.set = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+    test_support::ChildProcess child(command);
+    EXPECT_TRUE(child.started());
+    // Answers each prompt once it is on the screen.
+    for (const char* prompt : {"aufzubauen", "beenden"}) {
+      if (!child.readUntil(prompt, deadline())) break;
+      child.write(answer);
     }
-    ProgramRun result;
-    const char* prompts[] = {"aufzubauen", "beenden"};
-    std::size_t answered = 0;
-    for (;;) {
-      pollfd ready{terminal, POLLIN, 0};
-      if (::poll(&ready, 1, 30000) <= 0) break;
-      char buffer[4096];
-      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-      if (n <= 0) break;
-      result.output.append(buffer, static_cast<std::size_t>(n));
-      // Answer each prompt once it is on the screen.
-      if (answered < std::size(prompts) && result.output.find(prompts[answered]) != std::string::npos) {
-        EXPECT_EQ(::write(terminal, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-        ++answered;
-      }
-    }
-    ::close(terminal);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const test_support::ChildResult result = child.finish(deadline());
+    return {result.exitCode, result.out};
+  }
+
+  static std::chrono::steady_clock::time_point deadline() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(60);
   }
 
   static std::string readFile(const fs::path& file) {
@@ -130,13 +99,12 @@ class DemoProgram : public ::testing::Test {
   }
 
   std::vector<std::string> ledger() {
+    test_support::ChildCommand command;
+    command.arguments = {KVT_DATEXJ, "ledger", "--csv"};
+    const test_support::ChildResult result = test_support::run(command);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> lines;
-    std::FILE* pipe = ::popen((std::string("'") + KVT_DATEXJ + "' ledger --csv").c_str(), "r");
-    std::string all;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) all.append(buffer, n);
-    ::pclose(pipe);
-    std::istringstream in(all);
+    std::istringstream in(result.out);
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) lines.push_back(line);

@@ -12,6 +12,7 @@
 
 #include "decoder/kvtapi.h"
 #include "settings/store.h"
+#include "tests/support/child_process.h"
 
 namespace testing_support {
 namespace fs = std::filesystem;
@@ -78,13 +79,11 @@ std::vector<pid_t> StackTest::descendants() {
 
 std::vector<std::string> ledgerLines() {
   std::vector<std::string> lines;
-  std::FILE* pipe = ::popen((std::string("'") + KVT_DATEXJ + "' ledger --csv").c_str(), "r");
-  if (pipe == nullptr) return lines;
-  std::string all;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) all.append(buffer, n);
-  ::pclose(pipe);
-  std::istringstream in(all);
+  test_support::ChildCommand command;
+  command.arguments = {KVT_DATEXJ, "ledger", "--csv"};
+  const test_support::ChildResult result = test_support::run(command);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream in(result.out);
   std::string line;
   std::getline(in, line);  // the header
   while (std::getline(in, line)) lines.push_back(line);

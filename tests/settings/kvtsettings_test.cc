@@ -1,11 +1,7 @@
 // kvtsettings as the user runs it: the real binary, a scratch XDG config
 // directory, standard input from a pipe or a terminal.
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,8 +18,8 @@
 
 #include "settings/store.h"
 #include "tests/settings/temp_dir.h"
+#include "tests/support/child_process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -35,11 +31,7 @@ using settings::testing::writeFile;
 
 constexpr uid_t kNobody = 65534;
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test_support::ChildResult;
 
 struct Invocation {
   std::vector<std::string> args;
@@ -51,140 +43,41 @@ struct Invocation {
   std::vector<std::string> typedAfterPrompts;  // onTerminal: one line per "PIN" prompt
 };
 
-// argv and envp are built before fork, so the child only calls what is safe there.
-struct ExecImage {
-  std::vector<std::string> strings;
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-
-  explicit ExecImage(const Invocation& call) {
-    strings.push_back(KVTSETTINGS_PATH);
-    for (const std::string& arg : call.args) strings.push_back(arg);
-    const std::size_t argc = strings.size();
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view name(*entry, std::strcspn(*entry, "="));
-      bool replaced = name == "KVT_DEFAULTS" || name == "XDG_CONFIG_HOME";
-      for (const std::string& own : call.environment) replaced = replaced || own.starts_with(std::string(name) + "=");
-      if (!replaced) strings.emplace_back(*entry);
-    }
-    for (const std::string& own : call.environment) strings.push_back(own);
-    for (std::size_t i = 0; i < strings.size(); ++i) (i < argc ? argv : envp).push_back(strings[i].data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
+Result run(const Invocation& call) {
+  test_support::ChildCommand command;
+  command.arguments = {KVTSETTINGS_PATH};
+  command.arguments.insert(command.arguments.end(), call.args.begin(), call.args.end());
+  command.unset = {"KVT_DEFAULTS", "XDG_CONFIG_HOME"};
+  for (const std::string& own : call.environment) {
+    const std::size_t equals = own.find('=');
+    command.set.emplace_back(own.substr(0, equals), own.substr(equals + 1));
   }
-};
-
-[[noreturn]] void becomeChild(const Invocation& call, ExecImage& image) {
-  if (call.unprivileged && ::geteuid() == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
-  }
-  ::execve(image.argv[0], image.argv.data(), image.envp.data());
-  ::_exit(127);
-}
-
-// Reads what the descriptors deliver until all have ended, at most 20 s.
-void drain(std::vector<std::pair<int, std::string*>> sources, pid_t child,
-           const std::function<void(const std::string&)>& onOutput = {}) {
+  command.onTerminal = call.onTerminal;
+  if (call.outputToFullDisk) command.outputTo = "/dev/full";
+  if (call.unprivileged) command.runAs = kNobody;
+  test_support::ChildProcess child(command);
+  if (!child.started()) return {};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!sources.empty()) {
-    std::vector<pollfd> polls;
-    for (const auto& source : sources) polls.push_back({source.first, POLLIN, 0});
-    if (::poll(polls.data(), polls.size(), 200) < 0 && errno != EINTR) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ADD_FAILURE() << "kvtsettings did not finish";
-      break;
+  if (call.onTerminal) {
+    // Types each line once the next PIN prompt has shown.
+    for (std::size_t typed = 0; typed < call.typedAfterPrompts.size(); ++typed) {
+      if (!child.readUntil("PIN", typed + 1, deadline)) break;
+      child.write(call.typedAfterPrompts[typed] + "\n");
     }
-    for (std::size_t i = polls.size(); i-- > 0;) {
-      if (polls[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = ::read(polls[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sources[i].second->append(buffer, static_cast<std::size_t>(got));
-        if (onOutput) onOutput(*sources[i].second);
-      } else if (got == 0 || errno != EINTR) {
-        ::close(polls[i].fd);
-        sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    }
+  } else {
+    child.write(call.input);
   }
-}
-
-int waitFor(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-Result runPiped(const Invocation& call) {
-  ExecImage image(call);
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    if (call.outputToFullDisk) {
-      const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-      if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(125);
-    }
-    becomeChild(call, image);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (!call.input.empty()) {
-    [[maybe_unused]] const ssize_t written = ::write(in[1], call.input.data(), call.input.size());
-  }
-  ::close(in[1]);
-  Result result;
-  drain({{out[0], &result.out}, {err[0], &result.err}}, child);
-  result.exitCode = waitFor(child);
+  const Result result = child.finish(deadline);
+  if (result.timedOut) ADD_FAILURE() << "kvtsettings did not finish";
   return result;
 }
-
-// Types each line once the next PIN prompt has shown; all output lands in out.
-Result runOnTerminal(const Invocation& call) {
-  ExecImage image(call);
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
-  const std::string slaveName = ::ptsname(master);
-  if (call.unprivileged && ::geteuid() == 0) ::chown(slaveName.c_str(), kNobody, kNobody);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setsid();
-    const int slave = ::open(slaveName.c_str(), O_RDWR);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    ::dup2(slave, STDERR_FILENO);
-    becomeChild(call, image);
-  }
-  Result result;
-  std::size_t typed = 0;
-  std::size_t promptsSeen = 0;
-  drain({{master, &result.out}}, child, [&](const std::string& output) {
-    std::size_t prompts = 0;
-    for (std::size_t at = output.find("PIN"); at != std::string::npos; at = output.find("PIN", at + 1)) ++prompts;
-    promptsSeen = prompts;
-    while (typed < call.typedAfterPrompts.size() && typed < promptsSeen) {
-      const std::string line = call.typedAfterPrompts[typed++] + "\n";
-      [[maybe_unused]] const ssize_t written = ::write(master, line.data(), line.size());
-    }
-  });
-  result.exitCode = waitFor(child);
-  return result;
-}
-
-Result run(const Invocation& call) { return call.onTerminal ? runOnTerminal(call) : runPiped(call); }
 
 bool canRunUnprivileged() {
   if (::geteuid() != 0) return true;
   Invocation probe;
   probe.args = {"--help"};
   probe.unprivileged = true;
-  return runPiped(probe).exitCode == 0;
+  return run(probe).exitCode == 0;
 }
 
 class KvtsettingsTest : public ::testing::Test {

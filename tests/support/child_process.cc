@@ -155,8 +155,15 @@ bool ChildProcess::readSome(Deadline deadline) {
   return true;
 }
 
-bool ChildProcess::readUntil(std::string_view text, Deadline deadline) {
-  while (result_.out.find(text) == std::string::npos) {
+bool ChildProcess::readUntil(std::string_view text, Deadline deadline) { return readUntil(text, 1, deadline); }
+
+bool ChildProcess::readUntil(std::string_view text, std::size_t times, Deadline deadline) {
+  const auto seen = [&] {
+    std::size_t count = 0;
+    for (std::size_t at = result_.out.find(text); at != std::string::npos; at = result_.out.find(text, at + 1)) ++count;
+    return count;
+  };
+  while (seen() < times) {
     if (!readSome(deadline)) return false;
   }
   return true;

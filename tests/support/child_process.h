@@ -52,6 +52,8 @@ class ChildProcess {
   void closeInput();
   // Reads until standard output holds `text`; false at the deadline or the end of output.
   bool readUntil(std::string_view text, Deadline deadline);
+  // Reads until standard output holds `text` `times` times.
+  bool readUntil(std::string_view text, std::size_t times, Deadline deadline);
   // Reads all output and waits for the end; kills the program at the deadline.
   ChildResult finish(Deadline deadline);
 

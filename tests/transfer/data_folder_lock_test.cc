@@ -3,24 +3,22 @@
 // program killed outright leaves nothing that keeps the next one out.
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "cp850/literal.h"
 #include "os2/message_box.h"
 #include "os2/testing.h"
+#include "tests/support/child_process.h"
 #include "tests/transfer/main_window.h"
 #include "transfer/data_folder_lock.h"
 
-extern char** environ;
 
 namespace uebpm::test {
 namespace {
@@ -36,26 +34,21 @@ bool lockHeld() {
   return held;
 }
 
-// The transfer window, started in the current folder, once it holds the lock.
-pid_t startProgram() {
-  char program[] = KVT_UEBPM;
-  char* argv[] = {program, nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return 0;
+// The transfer window, started in the current folder, once it holds the
+// lock; it is killed when the handle goes.
+std::unique_ptr<test_support::ChildProcess> startProgram() {
+  test_support::ChildCommand command;
+  command.arguments = {KVT_UEBPM};
+  auto program = std::make_unique<test_support::ChildProcess>(command);
   for (int i = 0; i < 500 && !lockHeld(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return pid;
-}
-
-void kill(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  return program;
 }
 
 class DataFolderLockTest : public MainWindowTest {};
 
 TEST_F(DataFolderLockTest, ASecondProgramInTheFolderEndsAndAKilledOneLeavesNothingStuck) {
-  const pid_t first = startProgram();
-  ASSERT_GT(first, 0);
+  auto first = startProgram();
+  ASSERT_TRUE(first->started());
   ASSERT_TRUE(lockHeld()) << "the running program holds the lock";
 
   os2::testing::scriptMessageBoxAnswers({MBID_OK});
@@ -70,17 +63,17 @@ TEST_F(DataFolderLockTest, ASecondProgramInTheFolderEndsAndAKilledOneLeavesNothi
   EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONHAND | MB_MOVEABLE);
   EXPECT_FALSE(std::filesystem::exists("KVTDATA.LST")) << "nothing touched";
 
-  kill(first);
+  first.reset();
   EXPECT_FALSE(lockHeld());
   {
     DataFolderLock after;
     EXPECT_TRUE(after.acquire());
     EXPECT_TRUE(lockHeld());
   }
-  const pid_t next = startProgram();
-  ASSERT_GT(next, 0);
+  auto next = startProgram();
+  ASSERT_TRUE(next->started());
   EXPECT_TRUE(lockHeld()) << "a new program starts";
-  kill(next);
+  next.reset();
   EXPECT_EQ(os2::testing::messageBoxes().size(), 1u);
 }
 
