@@ -20,18 +20,6 @@ Glyph heldMosaic(SerialAttributes::Row cells, int column) {
 
 static_assert(sizeof(Attributes) <= 16);
 
-SerialAttributes::Packed SerialAttributes::pack(const Attributes& a) {
-  Packed p;
-  std::memcpy(static_cast<void*>(&p), &a, sizeof a);
-  return p;
-}
-
-Attributes SerialAttributes::unpack(const Packed& p) {
-  Attributes a;
-  std::memcpy(static_cast<void*>(&a), &p, sizeof a);
-  return a;
-}
-
 namespace {
 
 // For each Change bit, the byte of Attributes it stands for.
@@ -62,13 +50,6 @@ SerialAttributes::Packed SerialAttributes::bytesOf(std::uint16_t mask) {
     return table;
   }();
   return kBytes[mask & (kBytes.size() - 1)];
-}
-
-void SerialAttributes::show(int column, const Packed& attributes, Row cells) {
-  Cell& cell = cells[static_cast<std::size_t>(column)];
-  static_assert(offsetof(Attributes, style) == 0);
-  std::memcpy(static_cast<void*>(&cell.style), &attributes, sizeof(Style));
-  if (cell.serialAttribute) [[unlikely]] showAttributeCell(column, attributes, cells);
 }
 
 void SerialAttributes::showAttributeCell(int column, const Packed& attributes, Row cells) {
@@ -156,22 +137,30 @@ void SerialAttributes::putCharacter(int row, int column, bool followsRow, Row ce
 }
 
 void SerialAttributes::putRunInCodedRow(int row, int first, int count, bool followsRow, Row cells) {
-  for (int c = first; c < first + count; ++c) {
+  const int last = first + count - 1;
+  bool codesGone = false;
+  for (int c = first; c <= last; ++c) {
     Entry& e = entry(row, c);
     if (!unchanged(e.changes)) {
       e.changes = Packed{};
       e.values = Packed{};
-      invalidate(row, c);
+      codesGone = true;
     }
   }
-  if (holdInRow_[static_cast<std::size_t>(row)]) invalidate(row, first);
-  if (!followsRow) return;
-  // Stamps the run with the attributes of its positions: those worked out
-  // already directly, the others as they are worked out.
-  const int last = first + count - 1;
-  const int known = std::min<int>(resolved_[static_cast<std::size_t>(row)], last + 1);
-  for (int c = first; c < known; ++c) show(c, entry(row, c).inForce, cells);
-  resolveTo(row, last, cells);
+  // A new mosaic changes what held attribute cells to its right show.
+  const bool heldChange = holdInRow_[static_cast<std::size_t>(row)];
+  std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
+  if (!followsRow || resolved < first) {
+    if (codesGone || heldChange) invalidate(row, first);
+    if (followsRow) resolveTo(row, last, cells);
+    return;
+  }
+  // The run took its style from what is in force left of it, and holds no
+  // codes: that stays in force along it. Positions right of it change only
+  // when codes went.
+  const Packed a = first == 0 ? pack(rowDefaults(row)) : entry(row, first - 1).inForce;
+  for (int c = first; c <= last; ++c) entry(row, c).inForce = a;
+  resolved = static_cast<std::int8_t>((codesGone || heldChange) ? last + 1 : std::max<int>(resolved, last + 1));
 }
 
 void SerialAttributes::resolveTo(int row, int column, Row cells) {

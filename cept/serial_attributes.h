@@ -12,8 +12,10 @@
 // left to right as far as someone asks, and for whole rows on flush().
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <cstring>
 
 #include "cept/attributes.h"
 #include "cept/cell.h"
@@ -60,7 +62,18 @@ class SerialAttributes {
   // A character was written at (row, column). followsRow: written in serial
   // mode, so its colours come from the row.
   void putCharacter(int row, int column, bool followsRow, Row cells);
-  // Characters were written at first … first+count−1, all in the same mode.
+  // The style of characters written in serial mode from column on: what is
+  // in force left of it. A run written with it needs no restyling.
+  Style runStyle(int row, int column, Row cells) {
+    if (column == 0 || !hasCodes(row)) return rowDefaults(row).style;
+    resolveTo(row, column - 1, cells);
+    Style style;
+    static_assert(offsetof(Attributes, style) == 0);
+    std::memcpy(static_cast<void*>(&style), &entry(row, column - 1).inForce, sizeof style);
+    return style;
+  }
+  // Characters were written at first … first+count−1, all in the same mode;
+  // those that follow the row with runStyle(row, first).
   void putRun(int row, int first, int count, bool followsRow, Row cells) {
     setFollowsRow(row, first, count, followsRow);
     if (hasCodes(row)) putRunInCodedRow(row, first, count, followsRow, cells);
@@ -99,8 +112,16 @@ class SerialAttributes {
     Packed inForce;  // the attributes at this cell, its own codes included
   };
 
-  static Packed pack(const Attributes& a);
-  static Attributes unpack(const Packed& p);
+  static Packed pack(const Attributes& a) {
+    Packed p;
+    std::memcpy(static_cast<void*>(&p), &a, sizeof a);
+    return p;
+  }
+  static Attributes unpack(const Packed& p) {
+    Attributes a;
+    std::memcpy(static_cast<void*>(&a), &p, sizeof a);
+    return a;
+  }
   static Packed bytesOf(std::uint16_t mask);
   static bool unchanged(const Packed& changes) { return (changes.low | changes.high) == 0; }
 
@@ -116,7 +137,6 @@ class SerialAttributes {
   void invalidate(int row, int column);
   // Works the row out through column and restamps what follows the row.
   void resolveTo(int row, int column, Row cells);
-  static void show(int column, const Packed& attributes, Row cells);
   static void showAttributeCell(int column, const Packed& attributes, Row cells);
 
   std::array<Entry, kRows * kColumns> entries_{};  // valid for rows with codes only

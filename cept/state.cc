@@ -132,8 +132,8 @@ int State::writeRun(int count, const GlyphAt& glyphAt) {
   // Enlarged glyphs keep the attributes they were written with; others
   // written in serial mode take theirs from the row.
   const bool followsRow = serialMode_ && a.size == Size::Normal;
-  const Style& style = followsRow ? rows_.rowDefaults(row).style : a.style;
   Cell* const cells = screen_.rowProtected(row) ? nullptr : &screen_.cell(row, 0);
+  const Style style = followsRow && cells != nullptr ? rows_.runStyle(row, first, screen_.row(row)) : a.style;
   int n = 0;
   if (a.size == Size::Normal && cells != nullptr) [[likely]] {
     const CellStamp stamp(style, a.size);
