@@ -6,6 +6,7 @@
 // consumed in bounded time.
 
 #include <algorithm>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -32,13 +33,16 @@ constexpr std::uint32_t kSequenceStarts = 1u << code::ESC | 1u << code::US | 1u 
 
 constexpr bool inRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) { return byte >= low && byte <= high; }
 
-// Definition data (telesoftware, DRCS) comes in long runs: scanned eight
-// bytes at a time while all of them are 20–7F.
+// Runs of text and of definition data (telesoftware, DRCS) are scanned
+// eight bytes at a time.
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 constexpr std::uint64_t kGraphicBits = 0x6060606060606060;
 
-constexpr bool hasZeroByte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighBits) != 0; }
+// The high bit of each zero byte of word; exact for the lowest zero byte,
+// above it a byte 01 may show as zero too.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+constexpr bool hasZeroByte(std::uint64_t word) { return zeroBytes(word) != 0; }
 
 inline std::uint64_t load(const std::uint8_t* p) {
   std::uint64_t word;
@@ -54,6 +58,17 @@ inline const std::uint8_t* skipData(const std::uint8_t* p, const std::uint8_t* e
     p += 8;
   }
   while (p < end && inRange(*p, 0x20, 0x7F)) ++p;
+  return p;
+}
+
+// The end of the run of graphic bytes from p.
+inline const std::uint8_t* skipGraphics(const std::uint8_t* p, const std::uint8_t* end) {
+  while (end - p >= 8) {
+    const std::uint64_t controls = zeroBytes(load(p) & kGraphicBits);
+    if (controls != 0) return p + std::countr_zero(controls) / 8;
+    p += 8;
+  }
+  while (p < end && isGraphic(*p)) ++p;
   return p;
 }
 
@@ -113,7 +128,7 @@ void Parser<Handler>::feed(std::span<const std::uint8_t> bytes) {
   while (p < end) {
     if (state_ == State::Ground) {
       const std::uint8_t* const start = p;
-      while (p < end && parsing::isGraphic(*p)) ++p;
+      p = parsing::skipGraphics(p, end);
       if (p != start) handler_.graphics({start, p});
       if (p == end) break;
       const std::uint8_t byte = *p++;
