@@ -1,6 +1,7 @@
 #include "cept/serial_attributes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -67,6 +68,7 @@ void SerialAttributes::clearRow(int row) {
   resolved_[r] = kColumns;
   coded_[r] = false;
   holdInRow_[r] = false;
+  codeCells_[r] = 0;
 }
 
 void SerialAttributes::invalidate(int row, int column) {
@@ -74,14 +76,18 @@ void SerialAttributes::invalidate(int row, int column) {
   resolved = static_cast<std::int8_t>(std::min<int>(resolved, column));
 }
 
-void SerialAttributes::clearFrom(int row, int column, Row cells) {
+void SerialAttributes::clearFrom(int row, int column) {
   setFollowsRow(row, column, kColumns - column, true);
-  if (hasCodes(row)) {
-    for (int c = column; c < kColumns; ++c) entry(row, c) = Entry{Packed{}, Packed{}, entry(row, c).inForce};
-    invalidate(row, column);
-    return;
+  if (!hasCodes(row)) return;
+  std::uint64_t& codes = codeCells_[static_cast<std::size_t>(row)];
+  const std::uint64_t gone = codes & ~((std::uint64_t{1} << column) - 1);
+  for (std::uint64_t left = gone; left != 0; left &= left - 1) {
+    Entry& e = entry(row, std::countr_zero(left));
+    e.changes = Packed{};
+    e.values = Packed{};
   }
-  for (int c = column; c < kColumns; ++c) cells[static_cast<std::size_t>(c)].style = rowDefaults(row).style;
+  codes &= ~gone;
+  invalidate(row, column);
 }
 
 Attributes SerialAttributes::before(int row, int column, Row cells) {
@@ -96,6 +102,7 @@ void SerialAttributes::putCode(int row, int column, std::uint16_t mask, const At
     coded_[r] = true;
     const Packed base = pack(base_[r]);
     for (int c = 0; c < kColumns; ++c) entry(row, c) = Entry{Packed{}, Packed{}, base};
+    codeCells_[r] = 0;
     resolved_[r] = kColumns;
   }
   Entry& e = entry(row, column);
@@ -105,6 +112,7 @@ void SerialAttributes::putCode(int row, int column, std::uint16_t mask, const At
   e.values.high = (e.values.high & ~bytes.high) | (v.high & bytes.high);
   e.changes.low |= bytes.low;
   e.changes.high |= bytes.high;
+  codeCells_[r] |= std::uint64_t{1} << column;
   setFollowsRow(row, column, 1, true);
   if ((mask & kHold) && values.hold) holdInRow_[r] = true;
   Cell& cell = cells[static_cast<std::size_t>(column)];
@@ -126,6 +134,7 @@ void SerialAttributes::putCharacter(int row, int column, bool followsRow, Row ce
   if (!unchanged(e.changes)) {
     e.changes = Packed{};
     e.values = Packed{};
+    codeCells_[static_cast<std::size_t>(row)] &= ~(std::uint64_t{1} << column);
     invalidate(row, column);
   }
   // A new mosaic changes what held attribute cells to its right show.
@@ -138,15 +147,15 @@ void SerialAttributes::putCharacter(int row, int column, bool followsRow, Row ce
 
 void SerialAttributes::putRunInCodedRow(int row, int first, int count, bool followsRow, Row cells) {
   const int last = first + count - 1;
-  bool codesGone = false;
-  for (int c = first; c <= last; ++c) {
-    Entry& e = entry(row, c);
-    if (!unchanged(e.changes)) {
-      e.changes = Packed{};
-      e.values = Packed{};
-      codesGone = true;
-    }
+  std::uint64_t& codes = codeCells_[static_cast<std::size_t>(row)];
+  const std::uint64_t gone = codes & (((std::uint64_t{1} << count) - 1) << first);
+  const bool codesGone = gone != 0;
+  for (std::uint64_t left = gone; left != 0; left &= left - 1) {
+    Entry& e = entry(row, std::countr_zero(left));
+    e.changes = Packed{};
+    e.values = Packed{};
   }
+  codes &= ~gone;
   // A new mosaic changes what held attribute cells to its right show.
   const bool heldChange = holdInRow_[static_cast<std::size_t>(row)];
   std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
@@ -206,6 +215,7 @@ void SerialAttributes::scroll(int first, int last, int count, Screen& screen) {
   move(resolved_, 1);
   move(coded_, 1);
   move(holdInRow_, 1);
+  move(codeCells_, 1);
   if (shift > 0) {
     for (int r = last - shift + 1; r <= last; ++r) clearRow(r);
   } else {

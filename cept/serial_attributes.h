@@ -45,8 +45,10 @@ class SerialAttributes {
   void clearAll();
   // The row is blank: no codes, row defaults, everything follows the row.
   void clearRow(int row);
-  // Blanks from column on (the caller has blanked the cells).
-  void clearFrom(int row, int column, Row cells);
+  // Blanks from column on; the caller has blanked the cells in the style of
+  // blankStyle(row).
+  void clearFrom(int row, int column);
+  const Style& blankStyle(int row) const { return rowDefaults(row).style; }
 
   // True when the row holds serial codes; without, every position has the
   // row's defaults.
@@ -145,6 +147,7 @@ class SerialAttributes {
   std::array<std::int8_t, kRows> resolved_{};      // columns < resolved_ are worked out
   std::array<bool, kRows> coded_{};
   std::array<bool, kRows> holdInRow_{};
+  std::array<std::uint64_t, kRows> codeCells_{};   // bit c: cell c holds codes (rows with codes only)
 };
 
 }  // namespace cept
