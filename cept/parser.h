@@ -77,8 +77,9 @@ inline const std::uint8_t* skipGraphics(const std::uint8_t* p, const std::uint8_
 // A template over the handler, so that the receiver's calls to its state are
 // direct ones: the stream is cut into many short items.
 template <typename Handler>
-  requires std::derived_from<Handler, ParserHandler>
 class Parser {
+  static_assert(std::derived_from<Handler, ParserHandler>);
+
  public:
   explicit Parser(Handler& handler) : handler_(handler) {}
 
