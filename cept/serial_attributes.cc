@@ -79,14 +79,7 @@ void SerialAttributes::invalidate(int row, int column) {
 void SerialAttributes::clearFrom(int row, int column) {
   setFollowsRow(row, column, kColumns - column, true);
   if (!hasCodes(row)) return;
-  std::uint64_t& codes = codeCells_[static_cast<std::size_t>(row)];
-  const std::uint64_t gone = codes & ~((std::uint64_t{1} << column) - 1);
-  for (std::uint64_t left = gone; left != 0; left &= left - 1) {
-    Entry& e = entry(row, std::countr_zero(left));
-    e.changes = Packed{};
-    e.values = Packed{};
-  }
-  codes &= ~gone;
+  codeCells_[static_cast<std::size_t>(row)] &= (std::uint64_t{1} << column) - 1;
   invalidate(row, column);
 }
 
@@ -99,20 +92,24 @@ Attributes SerialAttributes::before(int row, int column, Row cells) {
 void SerialAttributes::putCode(int row, int column, std::uint16_t mask, const Attributes& values, Row cells) {
   const auto r = static_cast<std::size_t>(row);
   if (!coded_[r]) {
+    // Nothing of the entries is kept: the positions are worked out anew.
     coded_[r] = true;
-    const Packed base = pack(base_[r]);
-    for (int c = 0; c < kColumns; ++c) entry(row, c) = Entry{Packed{}, Packed{}, base};
     codeCells_[r] = 0;
-    resolved_[r] = kColumns;
+    resolved_[r] = 0;
   }
   Entry& e = entry(row, column);
+  const std::uint64_t bit = std::uint64_t{1} << column;
+  if ((codeCells_[r] & bit) == 0) {
+    e.changes = Packed{};
+    e.values = Packed{};
+    codeCells_[r] |= bit;
+  }
   const Packed bytes = bytesOf(mask);
   const Packed v = pack(values);
   e.values.low = (e.values.low & ~bytes.low) | (v.low & bytes.low);
   e.values.high = (e.values.high & ~bytes.high) | (v.high & bytes.high);
   e.changes.low |= bytes.low;
   e.changes.high |= bytes.high;
-  codeCells_[r] |= std::uint64_t{1} << column;
   setFollowsRow(row, column, 1, true);
   if ((mask & kHold) && values.hold) holdInRow_[r] = true;
   Cell& cell = cells[static_cast<std::size_t>(column)];
@@ -130,18 +127,17 @@ void SerialAttributes::putCharacter(int row, int column, bool followsRow, Row ce
     if (followsRow) cell.style = rowDefaults(row).style;
     return;
   }
-  Entry& e = entry(row, column);
-  if (!unchanged(e.changes)) {
-    e.changes = Packed{};
-    e.values = Packed{};
-    codeCells_[static_cast<std::size_t>(row)] &= ~(std::uint64_t{1} << column);
+  std::uint64_t& codes = codeCells_[static_cast<std::size_t>(row)];
+  const std::uint64_t bit = std::uint64_t{1} << column;
+  if ((codes & bit) != 0) {
+    codes &= ~bit;
     invalidate(row, column);
   }
   // A new mosaic changes what held attribute cells to its right show.
   if (holdInRow_[static_cast<std::size_t>(row)] && cell.glyph.set == CharacterSet::Mosaic) invalidate(row, column + 1);
   if (followsRow) {
     resolveTo(row, column, cells);
-    std::memcpy(static_cast<void*>(&cell.style), &e.inForce, sizeof(Style));
+    std::memcpy(static_cast<void*>(&cell.style), &entry(row, column).inForce, sizeof(Style));
   }
 }
 
@@ -150,11 +146,6 @@ void SerialAttributes::putRunInCodedRow(int row, int first, int count, bool foll
   std::uint64_t& codes = codeCells_[static_cast<std::size_t>(row)];
   const std::uint64_t gone = codes & (((std::uint64_t{1} << count) - 1) << first);
   const bool codesGone = gone != 0;
-  for (std::uint64_t left = gone; left != 0; left &= left - 1) {
-    Entry& e = entry(row, std::countr_zero(left));
-    e.changes = Packed{};
-    e.values = Packed{};
-  }
   codes &= ~gone;
   // A new mosaic changes what held attribute cells to its right show.
   const bool heldChange = holdInRow_[static_cast<std::size_t>(row)];
@@ -176,11 +167,14 @@ void SerialAttributes::resolveTo(int row, int column, Row cells) {
   std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
   if (resolved > column) return;
   const std::uint64_t stamped = stamped_[static_cast<std::size_t>(row)];
+  const std::uint64_t codes = codeCells_[static_cast<std::size_t>(row)];
   Packed a = resolved == 0 ? pack(rowDefaults(row)) : entry(row, resolved - 1).inForce;
   for (int c = resolved; c <= column; ++c) {
     Entry& e = entry(row, c);
-    a.low = (a.low & ~e.changes.low) | e.values.low;
-    a.high = (a.high & ~e.changes.high) | e.values.high;
+    if (((codes >> c) & 1) != 0) {
+      a.low = (a.low & ~e.changes.low) | e.values.low;
+      a.high = (a.high & ~e.changes.high) | e.values.high;
+    }
     e.inForce = a;
     if (((stamped >> c) & 1) != 0) continue;
     Cell& cell = cells[static_cast<std::size_t>(c)];

@@ -108,6 +108,7 @@ class SerialAttributes {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
   };
+  // changes and values count only for cells that hold codes (codeCells_).
   struct Entry {
     Packed changes;  // 0xFF for each byte that the cell's codes set
     Packed values;
@@ -125,7 +126,6 @@ class SerialAttributes {
     return a;
   }
   static Packed bytesOf(std::uint16_t mask);
-  static bool unchanged(const Packed& changes) { return (changes.low | changes.high) == 0; }
 
   Entry& entry(int row, int column) { return entries_[static_cast<std::size_t>(row * kColumns + column)]; }
   bool followsRow(int row, int column) const { return ((stamped_[static_cast<std::size_t>(row)] >> column) & 1) == 0; }
@@ -147,7 +147,7 @@ class SerialAttributes {
   std::array<std::int8_t, kRows> resolved_{};      // columns < resolved_ are worked out
   std::array<bool, kRows> coded_{};
   std::array<bool, kRows> holdInRow_{};
-  std::array<std::uint64_t, kRows> codeCells_{};   // bit c: cell c holds codes (rows with codes only)
+  std::array<std::uint64_t, kRows> codeCells_{};   // bit c: cell c holds codes
 };
 
 }  // namespace cept
