@@ -106,6 +106,9 @@ class Parser {
   // without being consumed and must be taken again in Ground.
   bool sequenceByte(std::uint8_t byte);
   void groundControl(std::uint8_t byte);
+  // RPT n and US r c, the most frequent sequences, reported at once when the
+  // chunk holds them whole and plain; p is moved past them.
+  bool wholeSequence(std::uint8_t byte, const std::uint8_t*& p, const std::uint8_t* end);
   void escapeByte(std::uint8_t byte);
   bool csiByte(std::uint8_t byte);
 
@@ -138,8 +141,19 @@ void Parser<Handler>::feed(std::span<const std::uint8_t> bytes) {
         handler_.c1(byte);
       } else if (byte < 0x20 && ((parsing::kSequenceStarts | parsing::kIgnored) >> byte & 1) == 0) {
         handler_.control(byte);
-      } else {
+      } else if (!wholeSequence(byte, p, end)) {
         groundControl(byte);
+      }
+      continue;
+    }
+    if (state_ == State::Csi) {
+      // Its parameter bytes one after the other.
+      while (p < end && state_ == State::Csi) {
+        if (!parsing::isIgnored(*p)) {
+          state_ = State::Ground;  // unless the byte continues the sequence
+          if (!csiByte(*p)) break;
+        }
+        ++p;
       }
       continue;
     }
@@ -159,6 +173,22 @@ void Parser<Handler>::feed(std::span<const std::uint8_t> bytes) {
     }
     if (parsing::isIgnored(*p) || sequenceByte(*p)) ++p;
   }
+}
+
+template <typename Handler>
+bool Parser<Handler>::wholeSequence(std::uint8_t byte, const std::uint8_t*& p, const std::uint8_t* end) {
+  using parsing::inRange;
+  if (byte == code::RPT && p < end && inRange(p[0], 0x40, 0x7F)) {
+    handler_.repeat(p[0] - 0x40);
+    p += 1;
+    return true;
+  }
+  if (byte == code::US && end - p >= 2 && inRange(p[0], 0x40, 0x7F) && inRange(p[1], 0x40, 0x7F)) {
+    handler_.cursorAddress(p[0] - 0x40, p[1] - 0x40);
+    p += 2;
+    return true;
+  }
+  return false;
 }
 
 template <typename Handler>
