@@ -1,19 +1,31 @@
 // Decoding speed over the captured pages: the whole fixture corpus,
-// concatenated, through the receiver, and through a plain loop that only
-// tells control bytes from printable ones — the floor any receiver pays for
-// looking at every byte. Their ratio is the receiver's cost.
+// concatenated, through the receiver and through two floors measured in the
+// same run. The classify floor only tells control bytes from printable ones,
+// in a loop the compiler vectorises: the cost of looking at every byte. The
+// cell-write floor does for each printable byte the least any receiver must:
+// one table lookup and one cell store, with the cursor wrapping at the row's
+// and the screen's end. The receiver's figure is its time over the
+// cell-write floor's, printed after the runs.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "cept/cell.h"
 #include "cept/receiver.h"
+#include "cept/screen.h"
 
 namespace {
 
@@ -34,6 +46,12 @@ const std::string& corpus() {
   return bytes;
 }
 
+const unsigned char* data(const std::string& bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+
+void countBytes(benchmark::State& state, const std::string& bytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
 void BM_DecodeCorpus(benchmark::State& state) {
   const std::string& bytes = corpus();
   if (bytes.empty()) {
@@ -45,30 +63,100 @@ void BM_DecodeCorpus(benchmark::State& state) {
     benchmark::DoNotOptimize(receiver.feed(bytes));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+  countBytes(state, bytes);
 }
 BENCHMARK(BM_DecodeCorpus);
 
-// Every byte is looked at once: C0 and C1 are controls, the rest printable.
-void BM_ClassifyBytes(benchmark::State& state) {
-  const std::string& bytes = corpus();
-  for (auto _ : state) {
-    std::size_t controls = 0;
-    std::size_t printable = 0;
-    for (const char c : bytes) {
-      if ((static_cast<unsigned char>(c) & 0x60) == 0) {
-        ++controls;
-      } else {
-        ++printable;
-      }
-    }
-    benchmark::DoNotOptimize(controls);
-    benchmark::DoNotOptimize(printable);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+// C0 and C1 are controls, the rest printable. Blocks of fixed length, so that
+// the loop is vectorised at -O2 too (where only loops without a scalar rest
+// are).
+constexpr std::size_t kBlock = 64;
+
+std::size_t controlsInBlock(const unsigned char* p) {
+  std::uint8_t controls = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) controls = static_cast<std::uint8_t>(controls + ((p[i] & 0x60) == 0 ? 1 : 0));
+  return controls;
 }
-BENCHMARK(BM_ClassifyBytes);
+
+void BM_ClassifyFloor(benchmark::State& state) {
+  const std::string& bytes = corpus();
+  const unsigned char* const begin = data(bytes);
+  const unsigned char* const end = begin + bytes.size();
+  for (auto _ : state) {
+    const unsigned char* p = begin;
+    std::size_t controls = 0;
+    for (; end - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) controls += controlsInBlock(p);
+    for (; p < end; ++p) controls += (*p & 0x60) == 0 ? 1 : 0;
+    benchmark::DoNotOptimize(controls);
+  }
+  countBytes(state, bytes);
+}
+BENCHMARK(BM_ClassifyFloor);
+
+void BM_CellWriteFloor(benchmark::State& state) {
+  const std::string& bytes = corpus();
+  const unsigned char* const begin = data(bytes);
+  const unsigned char* const end = begin + bytes.size();
+  std::array<cept::Cell, 256> cellOf{};
+  for (std::size_t byte = 0; byte < cellOf.size(); ++byte) {
+    cellOf[byte].glyph = cept::Glyph{cept::CharacterSet::Primary, static_cast<std::uint8_t>(byte & 0x7F), 0};
+  }
+  cept::Screen screen;
+  // The cells lie row after row: the cursor's position wraps from a row's
+  // end to the next row's start and from the last cell to the first.
+  cept::Cell* const cells = &screen.cell(0, 0);
+  constexpr int kCells = cept::kRows * cept::kColumns;
+  int position = 0;
+  for (auto _ : state) {
+    for (const unsigned char* p = begin; p < end; ++p) {
+      if ((*p & 0x60) == 0) continue;
+      cells[position] = cellOf[*p];
+      if (++position == kCells) position = 0;
+    }
+    benchmark::DoNotOptimize(&screen);
+    benchmark::ClobberMemory();
+  }
+  countBytes(state, bytes);
+}
+BENCHMARK(BM_CellWriteFloor);
+
+// Prints as usual, then the receiver's time over each floor's: from the
+// medians when the runs are repeated, else from the single runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) cpuTimes_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto receiver = cpuTimes_.find("BM_DecodeCorpus");
+    if (receiver == cpuTimes_.end()) return;
+    for (const char* floor : {"BM_ClassifyFloor", "BM_CellWriteFloor"}) {
+      const auto found = cpuTimes_.find(floor);
+      if (found == cpuTimes_.end() || found->second <= 0) continue;
+      std::printf("BM_DecodeCorpus / %s: %.2f\n", floor, receiver->second / found->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> cpuTimes_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

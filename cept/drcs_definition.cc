@@ -36,6 +36,7 @@ void DrcsDefinition::begin() {
 }
 
 void DrcsDefinition::data(std::span<const std::uint8_t> bytes, DrcsStore& store) {
+  if (step_ == Step::Discard) return;  // until the next definition
   for (const std::uint8_t byte : bytes) {
     if (step_ == Step::Glyphs && byte >= 0x40 && block_ >= 0 && row_ < height_) [[likely]] {
       partial_ = static_cast<std::uint16_t>((partial_ << 6) | (byte & 0x3F));  // six pixels

@@ -5,16 +5,83 @@
 // it and is then taken on its own; memory is fixed and every byte is
 // consumed in bounded time.
 
+#include <algorithm>
+#include <bit>
+#include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
+#include "cept/codes.h"
 #include "cept/parser_handler.h"
 
 namespace cept {
+namespace parsing {
 
+constexpr int kMaxParameterValue = 9999;
+
+// 20–7F and A0–FF.
+constexpr bool isGraphic(std::uint8_t byte) { return (byte & 0x60) != 0; }
+
+// NUL (padding) and the link-level codes never reach the display; they do
+// not even break a sequence they turn up in.
+constexpr std::uint32_t kIgnored = 0xFFu | 1u << 0x10 | 1u << 0x15 | 1u << 0x16 | 1u << 0x17;
+constexpr bool isIgnored(std::uint8_t byte) { return byte < 0x20 && (kIgnored >> byte & 1) != 0; }
+
+// C0 bytes that start a sequence.
+constexpr std::uint32_t kSequenceStarts = 1u << code::ESC | 1u << code::US | 1u << code::RPT;
+
+constexpr bool inRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) { return byte >= low && byte <= high; }
+
+// Runs of text and of definition data (telesoftware, DRCS) are scanned
+// eight bytes at a time.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr std::uint64_t kGraphicBits = 0x6060606060606060;
+
+// The high bit of each zero byte of word; exact for the lowest zero byte,
+// above it a byte 01 may show as zero too.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+constexpr bool hasZeroByte(std::uint64_t word) { return zeroBytes(word) != 0; }
+
+inline std::uint64_t load(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The end of the run of definition data (20–7F) from p.
+inline const std::uint8_t* skipData(const std::uint8_t* p, const std::uint8_t* end) {
+  while (end - p >= 8) {
+    const std::uint64_t word = load(p);
+    if ((word & kHighBits) != 0 || hasZeroByte(word & kGraphicBits)) break;
+    p += 8;
+  }
+  while (p < end && inRange(*p, 0x20, 0x7F)) ++p;
+  return p;
+}
+
+// The end of the run of graphic bytes from p.
+inline const std::uint8_t* skipGraphics(const std::uint8_t* p, const std::uint8_t* end) {
+  while (end - p >= 8) {
+    const std::uint64_t controls = zeroBytes(load(p) & kGraphicBits);
+    if (controls != 0) return p + std::countr_zero(controls) / 8;
+    p += 8;
+  }
+  while (p < end && isGraphic(*p)) ++p;
+  return p;
+}
+
+}  // namespace parsing
+
+// A template over the handler, so that the receiver's calls to its state are
+// direct ones: the stream is cut into many short items.
+template <typename Handler>
 class Parser {
+  static_assert(std::derived_from<Handler, ParserHandler>);
+
  public:
-  explicit Parser(ParserHandler& handler) : handler_(handler) {}
+  explicit Parser(Handler& handler) : handler_(handler) {}
 
   void feed(std::span<const std::uint8_t> bytes);
   // Forgets a sequence in progress.
@@ -39,15 +106,241 @@ class Parser {
   // without being consumed and must be taken again in Ground.
   bool sequenceByte(std::uint8_t byte);
   void groundControl(std::uint8_t byte);
+  // RPT n and US r c, the most frequent sequences, reported at once when the
+  // chunk holds them whole and plain; p is moved past them.
+  bool wholeSequence(std::uint8_t byte, const std::uint8_t*& p, const std::uint8_t* end);
   void escapeByte(std::uint8_t byte);
   bool csiByte(std::uint8_t byte);
 
-  ParserHandler& handler_;
+  Handler& handler_;
   State state_ = State::Ground;
   std::uint8_t row_ = 0;
   bool twentyRows_ = false;
   EscapeSequence escape_;
   CsiSequence csi_;
 };
+
+template <typename Handler>
+void Parser<Handler>::reset() {
+  state_ = State::Ground;
+}
+
+template <typename Handler>
+void Parser<Handler>::feed(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  while (p < end) {
+    if (state_ == State::Ground) {
+      const std::uint8_t* const start = p;
+      p = parsing::skipGraphics(p, end);
+      if (p != start) handler_.graphics({start, p});
+      if (p == end) break;
+      const std::uint8_t byte = *p++;
+      // Single-byte controls straight away; the rest start a sequence.
+      if (byte >= 0x80 && byte != code::CSI) {
+        handler_.c1(byte);
+      } else if (byte < 0x20 && ((parsing::kSequenceStarts | parsing::kIgnored) >> byte & 1) == 0) {
+        handler_.control(byte);
+      } else if (!wholeSequence(byte, p, end)) {
+        groundControl(byte);
+      }
+      continue;
+    }
+    if (state_ == State::Csi) {
+      // Its parameter bytes one after the other.
+      while (p < end && state_ == State::Csi) {
+        if (!parsing::isIgnored(*p)) {
+          state_ = State::Ground;  // unless the byte continues the sequence
+          if (!csiByte(*p)) break;
+        }
+        ++p;
+      }
+      continue;
+    }
+    if (state_ == State::UsDefinition) {
+      const std::uint8_t* const start = p;
+      p = parsing::skipData(p, end);
+      if (p != start) handler_.definitionData({start, p});
+      if (p == end) break;
+      if (parsing::isIgnored(*p)) {
+        ++p;
+        continue;
+      }
+      // The first byte outside 20–7F ends the definition and counts itself.
+      state_ = State::Ground;
+      handler_.definitionEnd();
+      continue;
+    }
+    if (parsing::isIgnored(*p) || sequenceByte(*p)) ++p;
+  }
+}
+
+template <typename Handler>
+bool Parser<Handler>::wholeSequence(std::uint8_t byte, const std::uint8_t*& p, const std::uint8_t* end) {
+  using parsing::inRange;
+  if (byte == code::RPT && p < end && inRange(p[0], 0x40, 0x7F)) {
+    handler_.repeat(p[0] - 0x40);
+    p += 1;
+    return true;
+  }
+  if (byte == code::US && end - p >= 2 && inRange(p[0], 0x40, 0x7F) && inRange(p[1], 0x40, 0x7F)) {
+    handler_.cursorAddress(p[0] - 0x40, p[1] - 0x40);
+    p += 2;
+    return true;
+  }
+  return false;
+}
+
+template <typename Handler>
+void Parser<Handler>::groundControl(std::uint8_t byte) {
+  switch (byte) {
+    case code::ESC:
+      escape_ = EscapeSequence{};
+      state_ = State::Escape;
+      return;
+    case code::US:
+      state_ = State::Us;
+      return;
+    case code::RPT:
+      state_ = State::Repeat;
+      return;
+    case code::CSI:
+      csi_ = CsiSequence{};
+      state_ = State::Csi;
+      return;
+    default:
+      break;
+  }
+  if (byte < 0x20) {
+    if (!parsing::isIgnored(byte)) handler_.control(byte);
+  } else {
+    handler_.c1(byte);
+  }
+}
+
+template <typename Handler>
+bool Parser<Handler>::sequenceByte(std::uint8_t byte) {
+  const State state = state_;
+  state_ = State::Ground;  // unless the byte continues the sequence
+  switch (state) {
+    case State::Ground:
+    case State::UsDefinition:
+      return false;
+    case State::Escape:
+      if (!parsing::inRange(byte, 0x20, 0x7E)) return false;
+      escapeByte(byte);
+      return true;
+    case State::Csi:
+      return csiByte(byte);
+    case State::Repeat:
+      if (!parsing::inRange(byte, 0x40, 0x7F)) return false;  // the RPT is dropped
+      handler_.repeat(byte - 0x40);
+      return true;
+    case State::Us:
+      if (parsing::inRange(byte, 0x40, 0x7F)) {
+        row_ = byte;
+        state_ = State::UsColumn;
+      } else if (byte == 0x2F) {
+        state_ = State::UsReset;
+      } else if (byte == 0x2D) {
+        twentyRows_ = false;
+        handler_.format(false, false);
+        state_ = State::UsFormat;
+      } else if (parsing::inRange(byte, 0x20, 0x3F)) {
+        handler_.definitionBegin(byte);
+        state_ = State::UsDefinition;
+      } else {
+        return false;
+      }
+      return true;
+    case State::UsColumn:
+      if (!parsing::inRange(byte, 0x40, 0x7F)) return false;
+      handler_.cursorAddress(row_ - 0x40, byte - 0x40);
+      return true;
+    case State::UsReset:
+      if (parsing::inRange(byte, 0x41, 0x44)) {
+        handler_.reset(static_cast<ResetKind>(byte - 0x41));
+      } else if (byte == 0x4F) {
+        handler_.serviceReturn();
+      } else if (byte == 0x40) {
+        state_ = State::UsServiceRow;
+      } else if (!parsing::inRange(byte, 0x20, 0x7F)) {
+        return false;
+      }
+      return true;
+    case State::UsServiceRow:
+      if (!parsing::inRange(byte, 0x40, 0x7F)) return false;
+      handler_.serviceJump(byte - 0x40);
+      return true;
+    case State::UsFormat:
+      if (parsing::inRange(byte, 0x41, 0x4F)) {
+        twentyRows_ = byte == 0x42;
+        handler_.format(twentyRows_, false);
+        state_ = State::UsFormatWrap;
+        return true;
+      }
+      [[fallthrough]];
+    case State::UsFormatWrap:
+      if (!parsing::inRange(byte, 0x70, 0x7F)) return false;
+      handler_.format(twentyRows_, byte == 0x71);
+      return true;
+  }
+  return false;
+}
+
+template <typename Handler>
+void Parser<Handler>::escapeByte(std::uint8_t byte) {
+  if (byte <= 0x2F) {
+    if (escape_.intermediateCount < EscapeSequence::kMaxIntermediates) {
+      escape_.intermediates[escape_.intermediateCount++] = byte;
+    } else {
+      escape_.malformed = true;
+    }
+    state_ = State::Escape;
+    return;
+  }
+  if (escape_.intermediateCount == 0 && parsing::inRange(byte, 0x40, 0x5F)) {
+    // The 7-bit form of a C1 control.
+    groundControl(static_cast<std::uint8_t>(byte + 0x40));
+    return;
+  }
+  escape_.final = byte;
+  handler_.escape(escape_);
+}
+
+template <typename Handler>
+bool Parser<Handler>::csiByte(std::uint8_t byte) {
+  if (parsing::inRange(byte, 0x40, 0x7E)) {
+    csi_.final = byte;
+    handler_.csi(csi_);
+    return true;
+  }
+  if (!parsing::inRange(byte, 0x20, 0x3F)) return false;
+  state_ = State::Csi;
+  if (byte <= 0x2F) {
+    if (csi_.intermediateCount < CsiSequence::kMaxIntermediates) {
+      csi_.intermediates[csi_.intermediateCount++] = byte;
+    } else {
+      csi_.malformed = true;
+    }
+    return true;
+  }
+  if (csi_.intermediateCount > 0) csi_.malformed = true;  // parameters come first
+  if (byte <= 0x39) {
+    if (csi_.parameterCount == 0) csi_.parameterCount = 1;
+    int& value = csi_.parameters[csi_.parameterCount - 1];
+    value = std::min(value * 10 + (byte - 0x30), parsing::kMaxParameterValue);
+  } else if (byte == 0x3B) {
+    if (csi_.parameterCount == 0) csi_.parameterCount = 1;
+    if (csi_.parameterCount < CsiSequence::kMaxParameters) {
+      ++csi_.parameterCount;
+    } else {
+      csi_.malformed = true;
+    }
+  } else {
+    csi_.malformed = true;
+  }
+  return true;
+}
 
 }  // namespace cept

@@ -33,7 +33,7 @@ class Receiver {
  private:
   Screen screen_;
   State state_{screen_};
-  Parser parser_{state_};
+  Parser<State> parser_{state_};
 };
 
 }  // namespace cept

@@ -1,6 +1,7 @@
 #include "cept/serial_attributes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -19,18 +20,6 @@ Glyph heldMosaic(SerialAttributes::Row cells, int column) {
 }  // namespace
 
 static_assert(sizeof(Attributes) <= 16);
-
-SerialAttributes::Packed SerialAttributes::pack(const Attributes& a) {
-  Packed p;
-  std::memcpy(static_cast<void*>(&p), &a, sizeof a);
-  return p;
-}
-
-Attributes SerialAttributes::unpack(const Packed& p) {
-  Attributes a;
-  std::memcpy(static_cast<void*>(&a), &p, sizeof a);
-  return a;
-}
 
 namespace {
 
@@ -64,13 +53,6 @@ SerialAttributes::Packed SerialAttributes::bytesOf(std::uint16_t mask) {
   return kBytes[mask & (kBytes.size() - 1)];
 }
 
-void SerialAttributes::show(int column, const Packed& attributes, Row cells) {
-  Cell& cell = cells[static_cast<std::size_t>(column)];
-  static_assert(offsetof(Attributes, style) == 0);
-  std::memcpy(static_cast<void*>(&cell.style), &attributes, sizeof(Style));
-  if (cell.serialAttribute) [[unlikely]] showAttributeCell(column, attributes, cells);
-}
-
 void SerialAttributes::showAttributeCell(int column, const Packed& attributes, Row cells) {
   cells[static_cast<std::size_t>(column)].glyph = unpack(attributes).hold ? heldMosaic(cells, column) : kBlankGlyph;
 }
@@ -86,6 +68,7 @@ void SerialAttributes::clearRow(int row) {
   resolved_[r] = kColumns;
   coded_[r] = false;
   holdInRow_[r] = false;
+  codeCells_[r] = 0;
 }
 
 void SerialAttributes::invalidate(int row, int column) {
@@ -93,14 +76,11 @@ void SerialAttributes::invalidate(int row, int column) {
   resolved = static_cast<std::int8_t>(std::min<int>(resolved, column));
 }
 
-void SerialAttributes::clearFrom(int row, int column, Row cells) {
+void SerialAttributes::clearFrom(int row, int column) {
   setFollowsRow(row, column, kColumns - column, true);
-  if (hasCodes(row)) {
-    for (int c = column; c < kColumns; ++c) entry(row, c) = Entry{Packed{}, Packed{}, entry(row, c).inForce};
-    invalidate(row, column);
-    return;
-  }
-  for (int c = column; c < kColumns; ++c) cells[static_cast<std::size_t>(c)].style = rowDefaults(row).style;
+  if (!hasCodes(row)) return;
+  codeCells_[static_cast<std::size_t>(row)] &= (std::uint64_t{1} << column) - 1;
+  invalidate(row, column);
 }
 
 Attributes SerialAttributes::before(int row, int column, Row cells) {
@@ -112,12 +92,18 @@ Attributes SerialAttributes::before(int row, int column, Row cells) {
 void SerialAttributes::putCode(int row, int column, std::uint16_t mask, const Attributes& values, Row cells) {
   const auto r = static_cast<std::size_t>(row);
   if (!coded_[r]) {
+    // Nothing of the entries is kept: the positions are worked out anew.
     coded_[r] = true;
-    const Packed base = pack(base_[r]);
-    for (int c = 0; c < kColumns; ++c) entry(row, c) = Entry{Packed{}, Packed{}, base};
-    resolved_[r] = kColumns;
+    codeCells_[r] = 0;
+    resolved_[r] = 0;
   }
   Entry& e = entry(row, column);
+  const std::uint64_t bit = std::uint64_t{1} << column;
+  if ((codeCells_[r] & bit) == 0) {
+    e.changes = Packed{};
+    e.values = Packed{};
+    codeCells_[r] |= bit;
+  }
   const Packed bytes = bytesOf(mask);
   const Packed v = pack(values);
   e.values.low = (e.values.low & ~bytes.low) | (v.low & bytes.low);
@@ -141,48 +127,54 @@ void SerialAttributes::putCharacter(int row, int column, bool followsRow, Row ce
     if (followsRow) cell.style = rowDefaults(row).style;
     return;
   }
-  Entry& e = entry(row, column);
-  if (!unchanged(e.changes)) {
-    e.changes = Packed{};
-    e.values = Packed{};
+  std::uint64_t& codes = codeCells_[static_cast<std::size_t>(row)];
+  const std::uint64_t bit = std::uint64_t{1} << column;
+  if ((codes & bit) != 0) {
+    codes &= ~bit;
     invalidate(row, column);
   }
   // A new mosaic changes what held attribute cells to its right show.
   if (holdInRow_[static_cast<std::size_t>(row)] && cell.glyph.set == CharacterSet::Mosaic) invalidate(row, column + 1);
   if (followsRow) {
     resolveTo(row, column, cells);
-    std::memcpy(static_cast<void*>(&cell.style), &e.inForce, sizeof(Style));
+    std::memcpy(static_cast<void*>(&cell.style), &entry(row, column).inForce, sizeof(Style));
   }
 }
 
 void SerialAttributes::putRunInCodedRow(int row, int first, int count, bool followsRow, Row cells) {
-  for (int c = first; c < first + count; ++c) {
-    Entry& e = entry(row, c);
-    if (!unchanged(e.changes)) {
-      e.changes = Packed{};
-      e.values = Packed{};
-      invalidate(row, c);
-    }
-  }
-  if (holdInRow_[static_cast<std::size_t>(row)]) invalidate(row, first);
-  if (!followsRow) return;
-  // Stamps the run with the attributes of its positions: those worked out
-  // already directly, the others as they are worked out.
   const int last = first + count - 1;
-  const int known = std::min<int>(resolved_[static_cast<std::size_t>(row)], last + 1);
-  for (int c = first; c < known; ++c) show(c, entry(row, c).inForce, cells);
-  resolveTo(row, last, cells);
+  std::uint64_t& codes = codeCells_[static_cast<std::size_t>(row)];
+  const std::uint64_t gone = codes & (((std::uint64_t{1} << count) - 1) << first);
+  const bool codesGone = gone != 0;
+  codes &= ~gone;
+  // A new mosaic changes what held attribute cells to its right show.
+  const bool heldChange = holdInRow_[static_cast<std::size_t>(row)];
+  std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
+  if (!followsRow || resolved < first) {
+    if (codesGone || heldChange) invalidate(row, first);
+    if (followsRow) resolveTo(row, last, cells);
+    return;
+  }
+  // The run took its style from what is in force left of it, and holds no
+  // codes: that stays in force along it. Positions right of it change only
+  // when codes went.
+  const Packed a = first == 0 ? pack(rowDefaults(row)) : entry(row, first - 1).inForce;
+  for (int c = first; c <= last; ++c) entry(row, c).inForce = a;
+  resolved = static_cast<std::int8_t>((codesGone || heldChange) ? last + 1 : std::max<int>(resolved, last + 1));
 }
 
 void SerialAttributes::resolveTo(int row, int column, Row cells) {
   std::int8_t& resolved = resolved_[static_cast<std::size_t>(row)];
   if (resolved > column) return;
   const std::uint64_t stamped = stamped_[static_cast<std::size_t>(row)];
+  const std::uint64_t codes = codeCells_[static_cast<std::size_t>(row)];
   Packed a = resolved == 0 ? pack(rowDefaults(row)) : entry(row, resolved - 1).inForce;
   for (int c = resolved; c <= column; ++c) {
     Entry& e = entry(row, c);
-    a.low = (a.low & ~e.changes.low) | e.values.low;
-    a.high = (a.high & ~e.changes.high) | e.values.high;
+    if (((codes >> c) & 1) != 0) {
+      a.low = (a.low & ~e.changes.low) | e.values.low;
+      a.high = (a.high & ~e.changes.high) | e.values.high;
+    }
     e.inForce = a;
     if (((stamped >> c) & 1) != 0) continue;
     Cell& cell = cells[static_cast<std::size_t>(c)];
@@ -217,6 +209,7 @@ void SerialAttributes::scroll(int first, int last, int count, Screen& screen) {
   move(resolved_, 1);
   move(coded_, 1);
   move(holdInRow_, 1);
+  move(codeCells_, 1);
   if (shift > 0) {
     for (int r = last - shift + 1; r <= last; ++r) clearRow(r);
   } else {

@@ -12,8 +12,10 @@
 // left to right as far as someone asks, and for whole rows on flush().
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <cstring>
 
 #include "cept/attributes.h"
 #include "cept/cell.h"
@@ -43,8 +45,10 @@ class SerialAttributes {
   void clearAll();
   // The row is blank: no codes, row defaults, everything follows the row.
   void clearRow(int row);
-  // Blanks from column on (the caller has blanked the cells).
-  void clearFrom(int row, int column, Row cells);
+  // Blanks from column on; the caller has blanked the cells in the style of
+  // blankStyle(row).
+  void clearFrom(int row, int column);
+  const Style& blankStyle(int row) const { return rowDefaults(row).style; }
 
   // True when the row holds serial codes; without, every position has the
   // row's defaults.
@@ -60,7 +64,18 @@ class SerialAttributes {
   // A character was written at (row, column). followsRow: written in serial
   // mode, so its colours come from the row.
   void putCharacter(int row, int column, bool followsRow, Row cells);
-  // Characters were written at first … first+count−1, all in the same mode.
+  // The style of characters written in serial mode from column on: what is
+  // in force left of it. A run written with it needs no restyling.
+  Style runStyle(int row, int column, Row cells) {
+    if (column == 0 || !hasCodes(row)) return rowDefaults(row).style;
+    resolveTo(row, column - 1, cells);
+    Style style;
+    static_assert(offsetof(Attributes, style) == 0);
+    std::memcpy(static_cast<void*>(&style), &entry(row, column - 1).inForce, sizeof style);
+    return style;
+  }
+  // Characters were written at first … first+count−1, all in the same mode;
+  // those that follow the row with runStyle(row, first).
   void putRun(int row, int first, int count, bool followsRow, Row cells) {
     setFollowsRow(row, first, count, followsRow);
     if (hasCodes(row)) putRunInCodedRow(row, first, count, followsRow, cells);
@@ -93,16 +108,24 @@ class SerialAttributes {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
   };
+  // changes and values count only for cells that hold codes (codeCells_).
   struct Entry {
     Packed changes;  // 0xFF for each byte that the cell's codes set
     Packed values;
     Packed inForce;  // the attributes at this cell, its own codes included
   };
 
-  static Packed pack(const Attributes& a);
-  static Attributes unpack(const Packed& p);
+  static Packed pack(const Attributes& a) {
+    Packed p;
+    std::memcpy(static_cast<void*>(&p), &a, sizeof a);
+    return p;
+  }
+  static Attributes unpack(const Packed& p) {
+    Attributes a;
+    std::memcpy(static_cast<void*>(&a), &p, sizeof a);
+    return a;
+  }
   static Packed bytesOf(std::uint16_t mask);
-  static bool unchanged(const Packed& changes) { return (changes.low | changes.high) == 0; }
 
   Entry& entry(int row, int column) { return entries_[static_cast<std::size_t>(row * kColumns + column)]; }
   bool followsRow(int row, int column) const { return ((stamped_[static_cast<std::size_t>(row)] >> column) & 1) == 0; }
@@ -116,7 +139,6 @@ class SerialAttributes {
   void invalidate(int row, int column);
   // Works the row out through column and restamps what follows the row.
   void resolveTo(int row, int column, Row cells);
-  static void show(int column, const Packed& attributes, Row cells);
   static void showAttributeCell(int column, const Packed& attributes, Row cells);
 
   std::array<Entry, kRows * kColumns> entries_{};  // valid for rows with codes only
@@ -125,6 +147,7 @@ class SerialAttributes {
   std::array<std::int8_t, kRows> resolved_{};      // columns < resolved_ are worked out
   std::array<bool, kRows> coded_{};
   std::array<bool, kRows> holdInRow_{};
+  std::array<std::uint64_t, kRows> codeCells_{};   // bit c: cell c holds codes
 };
 
 }  // namespace cept

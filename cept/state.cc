@@ -127,13 +127,14 @@ int State::writeRun(int count, const GlyphAt& glyphAt) {
   Cursor& cursor = screen_.cursor();
   const int row = cursor.row;
   const int first = cursor.column;
-  const int width = isWide(a.size) ? 2 : 1;
-  const int room = std::min(count, (kColumns - first + width - 1) / width);
+  const bool wide = isWide(a.size);
+  const int width = wide ? 2 : 1;
+  const int room = std::min(count, wide ? (kColumns - first + 1) / 2 : kColumns - first);
   // Enlarged glyphs keep the attributes they were written with; others
   // written in serial mode take theirs from the row.
   const bool followsRow = serialMode_ && a.size == Size::Normal;
-  const Style& style = followsRow ? rows_.rowDefaults(row).style : a.style;
   Cell* const cells = screen_.rowProtected(row) ? nullptr : &screen_.cell(row, 0);
+  const Style style = followsRow && cells != nullptr ? rows_.runStyle(row, first, screen_.row(row)) : a.style;
   int n = 0;
   if (a.size == Size::Normal && cells != nullptr) [[likely]] {
     const CellStamp stamp(style, a.size);
@@ -320,9 +321,11 @@ void State::clearScreen() {
 void State::clearToEndOfRow() {
   const Cursor& cursor = screen_.cursor();
   if (screen_.rowProtected(cursor.row)) return;
+  Cell blank;
+  blank.style = rows_.blankStyle(cursor.row);
   auto cells = screen_.row(cursor.row);
-  std::fill(cells.begin() + cursor.column, cells.end(), Cell{});
-  rows_.clearFrom(cursor.row, cursor.column, cells);
+  std::fill(cells.begin() + cursor.column, cells.end(), blank);
+  rows_.clearFrom(cursor.row, cursor.column);
 }
 
 // ---- C1 ----
