@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +21,7 @@
 #include "transfer/data_line.h"
 #include "transfer/online/busy_workers.h"
 #include "transfer/transfer_list.h"
+#include "transfer/transfer_queue.h"
 #include "transfer/workspace.h"
 
 namespace uebpm {
@@ -31,7 +32,6 @@ using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "KVTDATA.LST";
-constexpr int kLinesPerBlock = 8;
 // Far above any real queue (10 000 transfers take about 1 MB); a larger
 // "data file" is not one.
 constexpr std::size_t kLargestFile = 64u << 20;
@@ -57,26 +57,26 @@ fs::path writeTarget() {
   return error ? fs::current_path(error) / kFileName : resolved;
 }
 
-// Every block's seven field lines, or the number of the first block that
-// the file cannot hold.
-bool collectLines(std::string& out, int& refusedBlock) {
-  const int count = appState.transferCount;
-  out.reserve(static_cast<std::size_t>(count) * 100);
-  for (int block = 0; block < count; ++block) {
-    std::array<std::string, kFieldCount> texts;
+// Every transfer's line, or the number of the first transfer that the file
+// cannot hold.
+bool collectLines(std::string& out, int& refusedTransfer) {
+  out.reserve(transferQueue.size() * 100);
+  int number = 0;
+  transferQueue.forEach([&](const QueuedTransfer& transfer) {
+    if (refusedTransfer != 0) return;
+    ++number;
     DataFields fields;
     for (int field = 0; field < kFieldCount; ++field) {
-      readTransferLine(kLinesPerBlock * block + 1 + field);
-      texts[static_cast<std::size_t>(field)] = workspace.lineBuffer;
-      if (!writableField(field, texts[static_cast<std::size_t>(field)])) {
-        refusedBlock = block + 1;
-        return false;
+      const std::string_view text = recordField(transfer.record, field);
+      if (!writableField(field, text)) {
+        refusedTransfer = number;
+        return;
       }
+      fields[static_cast<std::size_t>(field)] = text;
     }
-    for (std::size_t field = 0; field < texts.size(); ++field) fields[field] = texts[field];
     appendDataLine(out, fields);
-  }
-  return true;
+  });
+  return refusedTransfer == 0;
 }
 
 // A message box shows a few numbers, not a million: the first ones say
@@ -91,13 +91,12 @@ std::string refusedLinesText(const std::vector<int>& lines) {
   return text;
 }
 
-void storeAndQueue(const DataFields& fields) {
+TransferRecord recordOf(const DataFields& fields) {
+  TransferRecord record{};
   for (int index = 0; index < kFieldCount; ++index) {
-    const std::string_view text = fields[static_cast<std::size_t>(index)];
-    copyText(workspace.lineBuffer, sizeof workspace.lineBuffer, text);
-    storeField(index);
+    storeFieldText(record, index, fields[static_cast<std::size_t>(index)]);
   }
-  appendTransfer();
+  return record;
 }
 
 // What the reader's last pass leaves after the final line end: every field
@@ -109,6 +108,21 @@ void storeEmptyPass() {
   }
 }
 
+// Gives the file stream back at every way out of a save.
+class StreamTaken {
+ public:
+  StreamTaken() : taken_(workspace.fileClaim.take()) {}
+  StreamTaken(const StreamTaken&) = delete;
+  StreamTaken& operator=(const StreamTaken&) = delete;
+  ~StreamTaken() {
+    if (taken_) workspace.fileClaim.giveBack();
+  }
+  explicit operator bool() const { return taken_; }
+
+ private:
+  const bool taken_;
+};
+
 }  // namespace
 
 void saveTransfers() {
@@ -117,7 +131,8 @@ void saveTransfers() {
   std::error_code error;
   // In use by a send run, or something other than a file (a pipe would
   // hold the save forever).
-  if (file.is_open() || (existed && !fs::is_regular_file(kFileName, error))) {
+  const StreamTaken taken;
+  if (!taken || (existed && !fs::is_regular_file(kFileName, error))) {
     showSaveError();
     return;
   }
@@ -137,12 +152,12 @@ void saveTransfers() {
   };
 
   std::string contents;
-  int refusedBlock = 0;
-  if (!collectLines(contents, refusedBlock)) {
+  int refusedTransfer = 0;
+  if (!collectLines(contents, refusedTransfer)) {
     removeCreated();
     const std::string text = fmt::format(
         fmt::runtime("Daten nicht gespeichert: Überweisung {} enthält ein Komma oder einen Zeilenumbruch"_cp850),
-        refusedBlock);
+        refusedTransfer);
     showBox(text.c_str(), "Daten speichern"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
     return;
   }
@@ -193,8 +208,15 @@ void queueContents(const DataFileContents& contents, bool readFailed, LONG repla
     return;
   }
   if (replace != 0) deleteAllTransfers();
-  for (const DataFields& fields : contents.transfers) storeAndQueue(fields);
+  std::vector<TransferRecord> records;
+  records.reserve(contents.transfers.size());
+  for (const DataFields& fields : contents.transfers) records.push_back(recordOf(fields));
+  // The record is left as the reader's last pass left it.
+  if (!records.empty()) workspace.record = records.back();
   if (contents.endsWithLineEnd) storeEmptyPass();
+  const std::int32_t firstNumber = appState.transferCount + 1;
+  appState.transferCount += static_cast<std::int32_t>(records.size());
+  transferQueue.appendAll(firstNumber, records);
   if (!contents.refusedLines.empty()) {
     showBox(refusedLinesText(contents.refusedLines).c_str(), "Daten laden"_cp850,
             MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
@@ -214,7 +236,7 @@ void queueRead(const DataFileRead& read) {
 
 void loadTransfers(LONG replace) {
   // In use by a send run, which owns the file stream and the queue.
-  if (workspace.file.is_open()) {
+  if (workspace.fileClaim.taken()) {
     showLoadError();
     return;
   }

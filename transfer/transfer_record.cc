@@ -18,6 +18,10 @@ char* recordField(TransferRecord& record, int index) {
   }
 }
 
+const char* recordField(const TransferRecord& record, int index) {
+  return recordField(const_cast<TransferRecord&>(record), index);
+}
+
 std::size_t recordFieldSize(int index) {
   constexpr std::size_t kSizes[kFieldCount] = {
       sizeof TransferRecord::name,     sizeof TransferRecord::bankCode, sizeof TransferRecord::account,

@@ -19,10 +19,13 @@ struct TransferRecord {
 };
 
 inline constexpr int kFieldCount = 7;
+// The one bank the program sends to: every transfer's bank code.
+inline constexpr const char* kBankCode = "50040000";
 
 // The field with this index and its size in bytes, terminator included;
 // nullptr and 0 for any other index.
 char* recordField(TransferRecord& record, int index);
+const char* recordField(const TransferRecord& record, int index);
 std::size_t recordFieldSize(int index);
 
 // Copies text into a field of the given size, cut to size − 1 bytes.
