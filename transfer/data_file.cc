@@ -1,14 +1,19 @@
 #include "transfer/data_file.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cp850/literal.h"
@@ -16,6 +21,7 @@
 #include "os2/message_queue.h"
 #include "os2/styles.h"
 #include "settings/atomic_file.h"
+#include "settings/message_text.h"
 #include "transfer/app_state.h"
 #include "transfer/data_file_contents.h"
 #include "transfer/data_line.h"
@@ -177,25 +183,69 @@ struct DataFileRead {
   bool opened = false;
   bool readFailed = false;
   LONG replace = 0;
+  std::string failure;  // why it could not be opened or read to its end
   std::string bytes;
   DataFileContents contents;  // views into bytes
 };
 
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  const int fd_;
+};
+
+// Reads the whole file into read.bytes; false with the reason when it stops
+// before the end.
+bool readAll(int fd, std::size_t expected, DataFileRead& read) {
+  std::string& bytes = read.bytes;
+  bytes.resize(std::min(expected, kLargestFile) + 1);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == bytes.size()) {
+      if (size > kLargestFile) {
+        bytes.resize(size);
+        read.failure = "Datei zu groß"_cp850;
+        return false;
+      }
+      bytes.resize(std::min(2 * size, kLargestFile + 1));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = errno;
+      bytes.resize(size);
+      if (got == 0) return true;
+      read.failure = settings::errnoText(error);
+      return false;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+}
+
 std::unique_ptr<DataFileRead> readDataFile(LONG replace) {
   auto read = std::make_unique<DataFileRead>();
   read->replace = replace;
-  std::error_code error;
-  if (!fs::is_regular_file(kFileName, error)) return read;
-  std::ifstream file(kFileName, std::ios::binary);
-  if (!file) return read;
-  read->opened = true;
-  char chunk[1 << 16];
-  while (read->bytes.size() <= kLargestFile) {
-    file.read(chunk, sizeof chunk);
-    read->bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
-    if (!file) break;
+  // Without waiting: a pipe under the name is refused, not waited for.
+  const OpenFile file(::open(kFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+    read->failure = settings::errnoText(errno);
+    return read;
   }
-  read->readFailed = file.bad() || !file.eof();
+  if (!S_ISREG(info.st_mode)) {
+    read->failure = S_ISDIR(info.st_mode) ? settings::errnoText(EISDIR) : "keine gewöhnliche Datei"_cp850;
+    return read;
+  }
+  read->opened = true;
+  read->readFailed = !readAll(file.get(), static_cast<std::size_t>(info.st_size), *read);
   read->contents = readDataFileContents(read->bytes, read->readFailed);
   return read;
 }
@@ -208,15 +258,14 @@ void queueContents(const DataFileContents& contents, bool readFailed, LONG repla
     return;
   }
   if (replace != 0) deleteAllTransfers();
-  std::vector<TransferRecord> records;
-  records.reserve(contents.transfers.size());
-  for (const DataFields& fields : contents.transfers) records.push_back(recordOf(fields));
+  std::vector<QueuedTransfer> transfers(contents.transfers.size());
+  for (std::size_t i = 0; i < transfers.size(); ++i) transfers[i].record = recordOf(contents.transfers[i]);
   // The record is left as the reader's last pass left it.
-  if (!records.empty()) workspace.record = records.back();
+  if (!transfers.empty()) workspace.record = transfers.back().record;
   if (contents.endsWithLineEnd) storeEmptyPass();
   const std::int32_t firstNumber = appState.transferCount + 1;
-  appState.transferCount += static_cast<std::int32_t>(records.size());
-  transferQueue.appendAll(firstNumber, records);
+  appState.transferCount += static_cast<std::int32_t>(transfers.size());
+  transferQueue.appendAll(firstNumber, std::move(transfers));
   if (!contents.refusedLines.empty()) {
     showBox(refusedLinesText(contents.refusedLines).c_str(), "Daten laden"_cp850,
             MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);

@@ -34,7 +34,8 @@ void storeField(int index) {
 
 void storeFieldText(TransferRecord& record, int index, std::string_view text) {
   text = text.substr(0, std::min(text.size(), sizeof workspace.lineBuffer - 1));
-  text = text.substr(0, text.find('\0'));
+  // Up to a NUL, as the text would read from the line buffer.
+  text = text.substr(0, std::find(text.begin(), text.end(), '\0') - text.begin());
   if (index == 1) {
     copyText(record.bankCode, sizeof record.bankCode, kBankCode);
     return;

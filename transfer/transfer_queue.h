@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -37,7 +36,7 @@ class TransferQueue : public os2::ListSource {
 
   void append(std::int32_t number, const TransferRecord& record);
   // Numbered from firstNumber on, shown in one go.
-  void appendAll(std::int32_t firstNumber, const std::vector<TransferRecord>& records);
+  void appendAll(std::int32_t firstNumber, std::vector<QueuedTransfer> transfers);
   // A transfer as it stood, number included, at the end.
   void putBack(const QueuedTransfer& transfer);
   // false when the queue is empty.
@@ -52,9 +51,13 @@ class TransferQueue : public os2::ListSource {
 
  private:
   std::size_t lineCountLocked() const;
+  std::size_t sizeLocked() const { return transfers_.size() - head_; }
 
   mutable std::mutex mutex_;
-  std::deque<QueuedTransfer> transfers_;
+  // From head_ on; what a send run has taken goes from the front, and the
+  // room is given back now and then.
+  std::vector<QueuedTransfer> transfers_;
+  std::size_t head_ = 0;
   int takenLines_ = 0;  // of the first transfer
 };
 

@@ -26,7 +26,13 @@ inline constexpr const char* kBankCode = "50040000";
 // nullptr and 0 for any other index.
 char* recordField(TransferRecord& record, int index);
 const char* recordField(const TransferRecord& record, int index);
-std::size_t recordFieldSize(int index);
+constexpr std::size_t recordFieldSize(int index) {
+  constexpr std::size_t kSizes[kFieldCount] = {
+      sizeof TransferRecord::name,     sizeof TransferRecord::bankCode, sizeof TransferRecord::account,
+      sizeof TransferRecord::amountDM, sizeof TransferRecord::amountPf, sizeof TransferRecord::purpose1,
+      sizeof TransferRecord::purpose2};
+  return index >= 0 && index < kFieldCount ? kSizes[index] : 0;
+}
 
 // Copies text into a field of the given size, cut to size − 1 bytes.
 void copyText(char* field, std::size_t size, std::string_view text);

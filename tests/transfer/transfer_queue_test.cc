@@ -81,7 +81,7 @@ TEST_F(TransferQueueTest, TheListShowsChangesFromAWorkerOnceTheWindowGetsToThem)
   const QueuedTransfer first = *transferQueue.first();
   std::thread([&] {
     transferQueue.putBack(first);
-    transferQueue.appendAll(7, {first.record, first.record});
+    transferQueue.appendAll(7, {first, first});
   }).join();
   os2::testing::processPending();
   const Lines hans = blockOf(1, kHans);
