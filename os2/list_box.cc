@@ -1,8 +1,15 @@
 #include "os2/list_box.h"
+#include "os2/list_box_log.h"
 
+#include <QEvent>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMetaObject>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
 #include <QThread>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstring>
@@ -196,6 +203,53 @@ void ListBox::watchSource() {
   });
 }
 
+void ListBox::becomeLog() {
+  if (log_) return;
+  log_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  following_ = bar->value() >= bar->maximum();
+  // Moved by the person or by following: at the end means following.
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { following_ = value >= bar->maximum(); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { followNewest(); });
+}
+
+// Once for a burst of lines, after the window's thread has handled them.
+void ListBox::followNewest() {
+  if (!following_ || followPending_) return;
+  followPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        followPending_ = false;
+        if (following_) scrollToBottom();
+      },
+      Qt::QueuedConnection);
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+  if (log_ && event->type() == QEvent::ToolTip) return showWholeLine(event);
+  return QListView::viewportEvent(event);
+}
+
+bool ListBox::showWholeLine(QEvent* event) {
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString text = index.isValid() ? index.data().toString() : QString();
+  // The item view's text margin on either side.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const QRect item = visualRect(index);
+  const int right = item.left() + 2 * margin + fontMetrics().horizontalAdvance(text);
+  if (text.isEmpty() || (item.left() >= 0 && right <= viewport()->width())) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  // Shown as the line reads, even where it looks like markup.
+  const QString shown = Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+  QToolTip::showText(help->globalPos(), shown, viewport(), item);
+  return true;
+}
+
 MRESULT listBoxProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
   auto* list = dynamic_cast<ListBox*>(widgetOf(window));
   if (!list) return WinDefWindowProc(window, message, mp1, mp2);
@@ -255,6 +309,13 @@ BOOL setListSource(HWND list, ListSource* source) {
   ListBox* box = ownListBox(list);
   if (!box) return FALSE;
   box->setSource(source);
+  return TRUE;
+}
+
+BOOL setListBoxLog(HWND list) {
+  ListBox* box = ownListBox(list);
+  if (!box) return FALSE;
+  box->becomeLog();
   return TRUE;
 }
 

@@ -54,13 +54,22 @@ class ListBox : public QListView {
 
   ListSource& source() { return *source_; }
   void setSource(ListSource* source);
+  void becomeLog();
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void watchSource();
+  void followNewest();
+  bool showWholeLine(QEvent* event);
 
   OwnedLines own_;
   ListSource* source_ = &own_;
   LineModel* model_;
+  bool log_ = false;
+  bool following_ = true;
+  bool followPending_ = false;
 };
 
 MRESULT listBoxProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2);

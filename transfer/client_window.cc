@@ -1,5 +1,6 @@
 #include "transfer/client_window.h"
 
+#include "os2/list_box_log.h"
 #include "os2/list_source.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
@@ -34,6 +35,8 @@ MRESULT create(HWND window, MPARAM mp1, MPARAM mp2) {
   // A new window's list starts empty, as a list box of its own would.
   transferQueue.removeAll();
   os2::setListSource(appState.hwndTransferList, &transferQueue);
+  // The end of a run is never cut off at the bottom.
+  os2::setListBoxLog(appState.hwndStatusLog);
   WinSetPresParam(appState.hwndTransferList, PP_FONTNAMESIZE, sizeof kListFont, const_cast<char*>(kListFont));
   WinSetPresParam(appState.hwndStatusLog, PP_FONTNAMESIZE, sizeof kListFont, const_cast<char*>(kListFont));
   return nullptr;
