@@ -48,7 +48,16 @@ void showBox(const char* text, const char* caption, ULONG style) {
 
 void showSaveError() { showBox("Fehler beim Speichern der Daten"_cp850, "Daten speichern"_cp850, MB_OK | MB_MOVEABLE); }
 
-void showLoadError() { showBox("Fehler beim Laden der Daten"_cp850, "Daten laden"_cp850, MB_OK | MB_MOVEABLE); }
+// The second line names the file, wherever the program was started, and
+// what the system said about it.
+void showLoadError(std::string_view reason) {
+  std::error_code error;
+  fs::path file = fs::absolute(kFileName, error);
+  if (error) file = kFileName;
+  const std::string text =
+      fmt::format("{}\n{}: {}", "Fehler beim Laden der Daten"_cp850, settings::displayPath(file), reason);
+  showBox(text.c_str(), "Daten laden"_cp850, MB_OK | MB_MOVEABLE);
+}
 
 bool pathExists(const fs::path& path) {
   std::error_code error;
@@ -250,7 +259,7 @@ std::unique_ptr<DataFileRead> readDataFile(LONG replace) {
   return read;
 }
 
-void queueContents(const DataFileContents& contents, bool readFailed, LONG replace) {
+void queueContents(const DataFileContents& contents, bool readFailed, std::string_view failure, LONG replace) {
   if (contents.tooManyTransfers) {
     const std::string text = fmt::format(
         fmt::runtime("Die Datei enthält mehr als {} Überweisungen und wird nicht geladen"_cp850), kMostTransfers);
@@ -270,15 +279,15 @@ void queueContents(const DataFileContents& contents, bool readFailed, LONG repla
     showBox(refusedLinesText(contents.refusedLines).c_str(), "Daten laden"_cp850,
             MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
   }
-  if (readFailed) showLoadError();
+  if (readFailed) showLoadError(failure);
 }
 
 void queueRead(const DataFileRead& read) {
   if (!read.opened) {
-    showLoadError();
+    showLoadError(read.failure);
     return;
   }
-  queueContents(read.contents, read.readFailed, read.replace);
+  queueContents(read.contents, read.readFailed, read.failure, read.replace);
 }
 
 }  // namespace
@@ -286,14 +295,14 @@ void queueRead(const DataFileRead& read) {
 void loadTransfers(LONG replace) {
   // In use by a send run, which owns the file stream and the queue.
   if (workspace.fileClaim.taken()) {
-    showLoadError();
+    showLoadError("wird gerade beim Senden benutzt");
     return;
   }
   queueRead(*readDataFile(replace));
 }
 
 void queueDataFile(std::string_view bytes, bool readFailed, LONG replace) {
-  queueContents(readDataFileContents(bytes, readFailed), readFailed, replace);
+  queueContents(readDataFileContents(bytes, readFailed), readFailed, settings::errnoText(EIO), replace);
 }
 
 void loadWorker(ULONG replace) {
