@@ -1,15 +1,26 @@
 // Saving and loading a queue of 10 000 transfers (80 000 list lines) through
-// the real list box of the main window, offscreen.
+// the real list box of the main window, offscreen, each beside its floor
+// measured in the same run: for loading, reading the same file and splitting
+// it into each line's fields; for saving, writing the same bytes with the same syncs
+// (the file and its folder) and the same rename.
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cp850/literal.h"
 #include "os2/message_queue.h"
@@ -59,6 +70,67 @@ void BM_LoadTransfers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTransfers);
 }
 BENCHMARK(BM_LoadTransfers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+std::string savedFile() {
+  queueTransfers();
+  uebpm::saveTransfers();
+  std::ifstream in("KVTDATA.LST", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void BM_LoadFloor(benchmark::State& state) {
+  savedFile();
+  std::size_t fields = 0;
+  for (auto _ : state) {
+    // The file read whole at its size, as fast as a read can be.
+    std::string bytes(std::filesystem::file_size("KVTDATA.LST"), '\0');
+    const int fd = ::open("KVTDATA.LST", O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) ::close(fd);
+    if (!read) state.SkipWithError("the floor could not read the file");
+    // Every line's seven fields, kept as the reader keeps them.
+    std::vector<std::array<std::string_view, 7>> lines;
+    lines.reserve(kTransfers);
+    std::array<std::string_view, 7> line{};
+    fields = 0;
+    std::size_t start = 0;
+    std::size_t field = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != ',' && bytes[i] != '\n') continue;
+      line[field % line.size()] = std::string_view(bytes).substr(start, i - start);
+      ++fields;
+      start = i + 1;
+      field = field + 1;
+      if (bytes[i] == '\n') {
+        lines.push_back(line);
+        field = 0;
+      }
+    }
+    benchmark::DoNotOptimize(lines.data());
+  }
+  if (fields != 7u * kTransfers) state.SkipWithError("the file is not the queue's");
+  state.SetItemsProcessed(state.iterations() * kTransfers);
+}
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SaveFloor(benchmark::State& state) {
+  const std::string bytes = savedFile();
+  for (auto _ : state) {
+    const int fd = ::open(".KVTDATA.LST.floor", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    written = written && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    written = written && ::rename(".KVTDATA.LST.floor", "KVTDATA.LST") == 0;
+    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+    if (!written) state.SkipWithError("the floor could not write its file");
+  }
+  state.SetItemsProcessed(state.iterations() * kTransfers);
+}
+BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "transfer/client_window.h"
 
+#include "os2/list_box_log.h"
+#include "os2/list_source.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
 #include "os2/styles.h"
@@ -10,6 +12,7 @@
 #include "transfer/online/busy_workers.h"
 #include "transfer/program_end.h"
 #include "transfer/res/ids.h"
+#include "transfer/transfer_queue.h"
 
 namespace uebpm {
 
@@ -29,6 +32,11 @@ MRESULT create(HWND window, MPARAM mp1, MPARAM mp2) {
   WinDefWindowProc(window, WM_CREATE, mp1, mp2);
   appState.hwndTransferList = createList(window, res::kTransferListId);
   appState.hwndStatusLog = createList(window, res::kStatusLogId);
+  // A new window's list starts empty, as a list box of its own would.
+  transferQueue.removeAll();
+  os2::setListSource(appState.hwndTransferList, &transferQueue);
+  // The end of a run is never cut off at the bottom.
+  os2::setListBoxLog(appState.hwndStatusLog);
   WinSetPresParam(appState.hwndTransferList, PP_FONTNAMESIZE, sizeof kListFont, const_cast<char*>(kListFont));
   WinSetPresParam(appState.hwndStatusLog, PP_FONTNAMESIZE, sizeof kListFont, const_cast<char*>(kListFont));
   return nullptr;

@@ -1,14 +1,19 @@
 #include "transfer/data_file.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cp850/literal.h"
@@ -16,11 +21,13 @@
 #include "os2/message_queue.h"
 #include "os2/styles.h"
 #include "settings/atomic_file.h"
+#include "settings/message_text.h"
 #include "transfer/app_state.h"
 #include "transfer/data_file_contents.h"
 #include "transfer/data_line.h"
 #include "transfer/online/busy_workers.h"
 #include "transfer/transfer_list.h"
+#include "transfer/transfer_queue.h"
 #include "transfer/workspace.h"
 
 namespace uebpm {
@@ -31,7 +38,6 @@ using namespace cp850::literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "KVTDATA.LST";
-constexpr int kLinesPerBlock = 8;
 // Far above any real queue (10 000 transfers take about 1 MB); a larger
 // "data file" is not one.
 constexpr std::size_t kLargestFile = 64u << 20;
@@ -42,7 +48,16 @@ void showBox(const char* text, const char* caption, ULONG style) {
 
 void showSaveError() { showBox("Fehler beim Speichern der Daten"_cp850, "Daten speichern"_cp850, MB_OK | MB_MOVEABLE); }
 
-void showLoadError() { showBox("Fehler beim Laden der Daten"_cp850, "Daten laden"_cp850, MB_OK | MB_MOVEABLE); }
+// The second line names the file, wherever the program was started, and
+// what the system said about it.
+void showLoadError(std::string_view reason) {
+  std::error_code error;
+  fs::path file = fs::absolute(kFileName, error);
+  if (error) file = kFileName;
+  const std::string text =
+      fmt::format("{}\n{}: {}", "Fehler beim Laden der Daten"_cp850, settings::displayPath(file), reason);
+  showBox(text.c_str(), "Daten laden"_cp850, MB_OK | MB_MOVEABLE);
+}
 
 bool pathExists(const fs::path& path) {
   std::error_code error;
@@ -57,26 +72,26 @@ fs::path writeTarget() {
   return error ? fs::current_path(error) / kFileName : resolved;
 }
 
-// Every block's seven field lines, or the number of the first block that
-// the file cannot hold.
-bool collectLines(std::string& out, int& refusedBlock) {
-  const int count = appState.transferCount;
-  out.reserve(static_cast<std::size_t>(count) * 100);
-  for (int block = 0; block < count; ++block) {
-    std::array<std::string, kFieldCount> texts;
+// Every transfer's line, or the number of the first transfer that the file
+// cannot hold.
+bool collectLines(std::string& out, int& refusedTransfer) {
+  out.reserve(transferQueue.size() * 100);
+  int number = 0;
+  transferQueue.forEach([&](const QueuedTransfer& transfer) {
+    if (refusedTransfer != 0) return;
+    ++number;
     DataFields fields;
     for (int field = 0; field < kFieldCount; ++field) {
-      readTransferLine(kLinesPerBlock * block + 1 + field);
-      texts[static_cast<std::size_t>(field)] = workspace.lineBuffer;
-      if (!writableField(field, texts[static_cast<std::size_t>(field)])) {
-        refusedBlock = block + 1;
-        return false;
+      const std::string_view text = recordField(transfer.record, field);
+      if (!writableField(field, text)) {
+        refusedTransfer = number;
+        return;
       }
+      fields[static_cast<std::size_t>(field)] = text;
     }
-    for (std::size_t field = 0; field < texts.size(); ++field) fields[field] = texts[field];
     appendDataLine(out, fields);
-  }
-  return true;
+  });
+  return refusedTransfer == 0;
 }
 
 // A message box shows a few numbers, not a million: the first ones say
@@ -91,13 +106,12 @@ std::string refusedLinesText(const std::vector<int>& lines) {
   return text;
 }
 
-void storeAndQueue(const DataFields& fields) {
+TransferRecord recordOf(const DataFields& fields) {
+  TransferRecord record{};
   for (int index = 0; index < kFieldCount; ++index) {
-    const std::string_view text = fields[static_cast<std::size_t>(index)];
-    copyText(workspace.lineBuffer, sizeof workspace.lineBuffer, text);
-    storeField(index);
+    storeFieldText(record, index, fields[static_cast<std::size_t>(index)]);
   }
-  appendTransfer();
+  return record;
 }
 
 // What the reader's last pass leaves after the final line end: every field
@@ -109,6 +123,21 @@ void storeEmptyPass() {
   }
 }
 
+// Gives the file stream back at every way out of a save.
+class StreamTaken {
+ public:
+  StreamTaken() : taken_(workspace.fileClaim.take()) {}
+  StreamTaken(const StreamTaken&) = delete;
+  StreamTaken& operator=(const StreamTaken&) = delete;
+  ~StreamTaken() {
+    if (taken_) workspace.fileClaim.giveBack();
+  }
+  explicit operator bool() const { return taken_; }
+
+ private:
+  const bool taken_;
+};
+
 }  // namespace
 
 void saveTransfers() {
@@ -117,7 +146,8 @@ void saveTransfers() {
   std::error_code error;
   // In use by a send run, or something other than a file (a pipe would
   // hold the save forever).
-  if (file.is_open() || (existed && !fs::is_regular_file(kFileName, error))) {
+  const StreamTaken taken;
+  if (!taken || (existed && !fs::is_regular_file(kFileName, error))) {
     showSaveError();
     return;
   }
@@ -137,12 +167,12 @@ void saveTransfers() {
   };
 
   std::string contents;
-  int refusedBlock = 0;
-  if (!collectLines(contents, refusedBlock)) {
+  int refusedTransfer = 0;
+  if (!collectLines(contents, refusedTransfer)) {
     removeCreated();
     const std::string text = fmt::format(
         fmt::runtime("Daten nicht gespeichert: Überweisung {} enthält ein Komma oder einen Zeilenumbruch"_cp850),
-        refusedBlock);
+        refusedTransfer);
     showBox(text.c_str(), "Daten speichern"_cp850, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
     return;
   }
@@ -162,30 +192,74 @@ struct DataFileRead {
   bool opened = false;
   bool readFailed = false;
   LONG replace = 0;
+  std::string failure;  // why it could not be opened or read to its end
   std::string bytes;
   DataFileContents contents;  // views into bytes
 };
 
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  const int fd_;
+};
+
+// Reads the whole file into read.bytes; false with the reason when it stops
+// before the end.
+bool readAll(int fd, std::size_t expected, DataFileRead& read) {
+  std::string& bytes = read.bytes;
+  bytes.resize(std::min(expected, kLargestFile) + 1);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == bytes.size()) {
+      if (size > kLargestFile) {
+        bytes.resize(size);
+        read.failure = "Datei zu groß"_cp850;
+        return false;
+      }
+      bytes.resize(std::min(2 * size, kLargestFile + 1));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = errno;
+      bytes.resize(size);
+      if (got == 0) return true;
+      read.failure = settings::errnoText(error);
+      return false;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+}
+
 std::unique_ptr<DataFileRead> readDataFile(LONG replace) {
   auto read = std::make_unique<DataFileRead>();
   read->replace = replace;
-  std::error_code error;
-  if (!fs::is_regular_file(kFileName, error)) return read;
-  std::ifstream file(kFileName, std::ios::binary);
-  if (!file) return read;
-  read->opened = true;
-  char chunk[1 << 16];
-  while (read->bytes.size() <= kLargestFile) {
-    file.read(chunk, sizeof chunk);
-    read->bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
-    if (!file) break;
+  // Without waiting: a pipe under the name is refused, not waited for.
+  const OpenFile file(::open(kFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+    read->failure = settings::errnoText(errno);
+    return read;
   }
-  read->readFailed = file.bad() || !file.eof();
+  if (!S_ISREG(info.st_mode)) {
+    read->failure = S_ISDIR(info.st_mode) ? settings::errnoText(EISDIR) : "keine gewöhnliche Datei"_cp850;
+    return read;
+  }
+  read->opened = true;
+  read->readFailed = !readAll(file.get(), static_cast<std::size_t>(info.st_size), *read);
   read->contents = readDataFileContents(read->bytes, read->readFailed);
   return read;
 }
 
-void queueContents(const DataFileContents& contents, bool readFailed, LONG replace) {
+void queueContents(const DataFileContents& contents, bool readFailed, std::string_view failure, LONG replace) {
   if (contents.tooManyTransfers) {
     const std::string text = fmt::format(
         fmt::runtime("Die Datei enthält mehr als {} Überweisungen und wird nicht geladen"_cp850), kMostTransfers);
@@ -193,36 +267,42 @@ void queueContents(const DataFileContents& contents, bool readFailed, LONG repla
     return;
   }
   if (replace != 0) deleteAllTransfers();
-  for (const DataFields& fields : contents.transfers) storeAndQueue(fields);
+  std::vector<QueuedTransfer> transfers(contents.transfers.size());
+  for (std::size_t i = 0; i < transfers.size(); ++i) transfers[i].record = recordOf(contents.transfers[i]);
+  // The record is left as the reader's last pass left it.
+  if (!transfers.empty()) workspace.record = transfers.back().record;
   if (contents.endsWithLineEnd) storeEmptyPass();
+  const std::int32_t firstNumber = appState.transferCount + 1;
+  appState.transferCount += static_cast<std::int32_t>(transfers.size());
+  transferQueue.appendAll(firstNumber, std::move(transfers));
   if (!contents.refusedLines.empty()) {
     showBox(refusedLinesText(contents.refusedLines).c_str(), "Daten laden"_cp850,
             MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE);
   }
-  if (readFailed) showLoadError();
+  if (readFailed) showLoadError(failure);
 }
 
 void queueRead(const DataFileRead& read) {
   if (!read.opened) {
-    showLoadError();
+    showLoadError(read.failure);
     return;
   }
-  queueContents(read.contents, read.readFailed, read.replace);
+  queueContents(read.contents, read.readFailed, read.failure, read.replace);
 }
 
 }  // namespace
 
 void loadTransfers(LONG replace) {
   // In use by a send run, which owns the file stream and the queue.
-  if (workspace.file.is_open()) {
-    showLoadError();
+  if (workspace.fileClaim.taken()) {
+    showLoadError("wird gerade beim Senden benutzt");
     return;
   }
   queueRead(*readDataFile(replace));
 }
 
 void queueDataFile(std::string_view bytes, bool readFailed, LONG replace) {
-  queueContents(readDataFileContents(bytes, readFailed), readFailed, replace);
+  queueContents(readDataFileContents(bytes, readFailed), readFailed, settings::errnoText(EIO), replace);
 }
 
 void loadWorker(ULONG replace) {

@@ -15,14 +15,15 @@ namespace uebpm {
 void saveTransfers();
 
 // Queues the transfers of the file behind the queued ones, or instead of
-// them when replace is not 0. Lines that cannot be the transfer that was
-// meant are left out and named in one message (the first 20 of them). A
-// file of more than kMostTransfers transfers is refused before anything
-// changes.
+// them when replace is not 0. A file that cannot be opened or read to its
+// end is reported with its name and the system's reason. Lines that cannot
+// be the transfer that was meant are left out and named in one message (the
+// first 20 of them). A file of more than kMostTransfers transfers is refused
+// before anything changes.
 void loadTransfers(LONG replace);
 
 // The part of loadTransfers after reading: queues what bytes hold. When
-// readFailed, reading stopped at an error after these bytes.
+// readFailed, reading stopped at an input/output error after these bytes.
 void queueDataFile(std::string_view bytes, bool readFailed, LONG replace = 0);
 
 // The load command's way: a worker reads and splits the file, so that a

@@ -1,9 +1,14 @@
 #include "transfer/data_file_contents.h"
 
+#include <algorithm>
+
 namespace uebpm {
 
 DataFileContents readDataFileContents(std::string_view bytes, bool readFailed) {
   DataFileContents contents;
+  // One transfer a line, as a data file has them.
+  const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  contents.transfers.reserve(std::min(lines, kMostTransfers + 1));
   int lineNumber = 0;
   while (!bytes.empty()) {
     ++lineNumber;

@@ -21,9 +21,11 @@ bool allDigits(std::string_view text) {
 
 }  // namespace
 
+// One pass over the text: find_first_of looks each character up in the set.
 bool writableField(int index, std::string_view text) {
-  if (text.find_first_of("\r\n") != std::string_view::npos) return false;
-  return index == kFieldCount - 1 || text.find(',') == std::string_view::npos;
+  const bool commaIsText = index == kFieldCount - 1;
+  return std::none_of(text.begin(), text.end(),
+                      [commaIsText](char c) { return c == '\r' || c == '\n' || (c == ',' && !commaIsText); });
 }
 
 void appendDataLine(std::string& out, const DataFields& fields) {
@@ -35,23 +37,27 @@ void appendDataLine(std::string& out, const DataFields& fields) {
 
 DataLineKind readDataLine(std::string_view line, DataFields& fields) {
   // Fields 0–5 end at a comma, field 6 at the line end: a comma in the
-  // second purpose line is its own.
+  // second purpose line is its own. One pass splits the line and looks for
+  // a NUL, which would end a text early, or a CR, which could never be
+  // written back.
   std::size_t count = 0;
-  for (; count + 1 < fields.size(); ++count) {
-    const std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos) break;
-    fields[count] = line.substr(0, comma);
-    line.remove_prefix(comma + 1);
+  std::size_t start = 0;
+  bool control = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    control = control || c == '\0' || c == '\r';
+    if (c == ',' && count + 1 < fields.size()) {
+      fields[count++] = line.substr(start, i - start);
+      start = i + 1;
+    }
   }
-  fields[count] = line;
+  fields[count] = line.substr(start);
   if (trimBlanks(fields[0]).empty()) return DataLineKind::NoName;
-  if (count + 1 < fields.size()) return DataLineKind::Faulty;
+  if (count + 1 < fields.size() || control) return DataLineKind::Faulty;
 
   for (int index = 0; index < kFieldCount; ++index) {
     const std::string_view raw = fields[static_cast<std::size_t>(index)];
     if (raw.size() > kLongestField) return DataLineKind::Faulty;
-    // A NUL would end the text early, a CR could never be written back.
-    if (raw.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos) return DataLineKind::Faulty;
     if (index != 1 && trimBlanks(raw).size() + 1 > recordFieldSize(index)) return DataLineKind::Faulty;
   }
   // The bank code itself is not taken (the bank is fixed), but it has to be

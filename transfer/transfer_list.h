@@ -1,24 +1,26 @@
 #pragma once
-// The queue of transfers in the transfer list: eight lines per transfer
-// (a numbered header, then the seven fields), found by position only.
-// Everything here except storeField runs on the window's thread.
+// The record and the transfer queue as the window's commands use them: the
+// record goes into the queue as a new transfer, numbered by the count of
+// queued transfers. Everything here runs on the window's thread.
+
+#include <string_view>
+
+#include "transfer/transfer_record.h"
 
 namespace uebpm {
 
 void clearRecord();
 
-// Appends a line to the transfer list; from a worker it waits until the
-// window's thread has done so.
-void insertTransferLine(const char* text);
-// Line k (from 0) of the transfer list into the line buffer.
-void readTransferLine(int k);
 // Trims blanks off the line buffer and stores it into field index (1 always
 // stores the bank code 50040000).
 void storeField(int index);
+// The same for a text that is not in the line buffer: cut to what the line
+// buffer holds, blanks around it gone.
+void storeFieldText(TransferRecord& record, int index, std::string_view text);
 
-// The record as a new block at the end, counted.
+// The record as a new transfer at the end, counted.
 void appendTransfer();
-// The caller makes sure a block is there.
+// The caller makes sure a transfer is there.
 void deleteLastTransfer();
 void deleteAllTransfers();
 

@@ -18,12 +18,8 @@ char* recordField(TransferRecord& record, int index) {
   }
 }
 
-std::size_t recordFieldSize(int index) {
-  constexpr std::size_t kSizes[kFieldCount] = {
-      sizeof TransferRecord::name,     sizeof TransferRecord::bankCode, sizeof TransferRecord::account,
-      sizeof TransferRecord::amountDM, sizeof TransferRecord::amountPf, sizeof TransferRecord::purpose1,
-      sizeof TransferRecord::purpose2};
-  return index >= 0 && index < kFieldCount ? kSizes[index] : 0;
+const char* recordField(const TransferRecord& record, int index) {
+  return recordField(const_cast<TransferRecord&>(record), index);
 }
 
 void copyText(char* field, std::size_t size, std::string_view text) {

@@ -19,11 +19,20 @@ struct TransferRecord {
 };
 
 inline constexpr int kFieldCount = 7;
+// The one bank the program sends to: every transfer's bank code.
+inline constexpr const char* kBankCode = "50040000";
 
 // The field with this index and its size in bytes, terminator included;
 // nullptr and 0 for any other index.
 char* recordField(TransferRecord& record, int index);
-std::size_t recordFieldSize(int index);
+const char* recordField(const TransferRecord& record, int index);
+constexpr std::size_t recordFieldSize(int index) {
+  constexpr std::size_t kSizes[kFieldCount] = {
+      sizeof TransferRecord::name,     sizeof TransferRecord::bankCode, sizeof TransferRecord::account,
+      sizeof TransferRecord::amountDM, sizeof TransferRecord::amountPf, sizeof TransferRecord::purpose1,
+      sizeof TransferRecord::purpose2};
+  return index >= 0 && index < kFieldCount ? kSizes[index] : 0;
+}
 
 // Copies text into a field of the given size, cut to size − 1 bytes.
 void copyText(char* field, std::size_t size, std::string_view text);

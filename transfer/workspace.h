@@ -1,9 +1,10 @@
 #pragma once
 // The program-wide working storage around the current transfer: the record,
-// the entry dialog's handle and error title, the line buffer shared by list
-// reads and the data file, the program's one file stream and the decoder's
+// the entry dialog's handle and error title, the line buffer of list reads,
+// the program's one file stream with the claim on it, and the decoder's
 // error text.
 
+#include <atomic>
 #include <fstream>
 
 #include "os2/types.h"
@@ -11,12 +12,28 @@
 
 namespace uebpm {
 
+// Who may use the file stream: whoever took the claim, until it is given
+// back. Taken and given back from any thread.
+class FileClaim {
+ public:
+  bool take() {
+    bool free = false;
+    return taken_.compare_exchange_strong(free, true);
+  }
+  void giveBack() { taken_ = false; }
+  bool taken() const { return taken_; }
+
+ private:
+  std::atomic<bool> taken_{false};
+};
+
 struct TransferWorkspace {
   TransferRecord record{};
   HWND hwndDialog = 0;
   const char* errorTitle = nullptr;
   char lineBuffer[40]{};
   std::fstream file;
+  FileClaim fileClaim;
   char decoderErrorText[256]{};
 };
 

@@ -1,7 +1,7 @@
-// List boxes: the LM_ messages as the programs use them, over QListWidget.
+// List boxes: the LM_ messages as the programs use them, over a Qt item view.
 
 #include <QFontInfo>
-#include <QListWidget>
+#include <QAbstractItemView>
 
 #include <gtest/gtest.h>
 
@@ -75,9 +75,9 @@ TEST_F(ListBoxTest, LinesKeepTheirCodePageBytesAndShowAsUnicode) {
   insert(every.c_str());
   insert("--- Überweisung : 1 ---------"_cp850);
   EXPECT_EQ(read(0, 256), every);
-  auto* widget = dynamic_cast<QListWidget*>(os2::testing::widgetOf(list_));
-  ASSERT_NE(widget, nullptr);
-  EXPECT_EQ(widget->item(1)->text(), QStringLiteral("--- Überweisung : 1 ---------"));
+  auto* view = dynamic_cast<QAbstractItemView*>(os2::testing::widgetOf(list_));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("--- Überweisung : 1 ---------"));
 }
 
 TEST_F(ListBoxTest, IndicesBeyondSixteenBitsReachTheirLines) {

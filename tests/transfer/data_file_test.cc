@@ -83,7 +83,12 @@ class DataFile : public MainWindowTest {
 };
 
 const std::string kSaveError = std::string("Daten speichern: ") + "Fehler beim Speichern der Daten"_cp850;
-const std::string kLoadError = std::string("Daten laden: ") + "Fehler beim Laden der Daten"_cp850;
+// The load error's two lines: the text as it always was, then the file and
+// the system's reason.
+std::string loadError(const std::string& reason) {
+  return std::string("Daten laden: ") + "Fehler beim Laden der Daten"_cp850 + "\n" +
+         (fs::current_path() / kFile).string() + ": " + reason;
+}
 std::string refusedBox(const std::string& lines) {
   return std::string("Daten laden: ") + "Zeilen nicht geladen (fehlerhaft): "_cp850 + lines;
 }
@@ -221,21 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {kHans, kHans}, "2, 3, 4, 5, 6, 7, 8, 9, 10, 11"}),
     [](const ::testing::TestParamInfo<LoadCase>& test) { return std::string(test.param.name); });
 
-TEST_F(DataFile, AFileThatCannotBeOpenedChangesNothingEvenWithReplace) {
-  queueTransfers(2);
-  const auto before = transferLines();
-  loadTransfers(1);  // missing
-  fs::create_directory(kFile);
-  loadTransfers(1);  // not a file
-  EXPECT_EQ(transferLines(), before);
-  EXPECT_EQ(boxTexts(), (std::vector<std::string>{kLoadError, kLoadError}));
-  EXPECT_EQ(os2::testing::messageBoxes()[0].style, MB_OK | MB_MOVEABLE);
-}
-
 TEST_F(DataFile, AReadErrorKeepsTheLinesBeforeItAndSaysSo) {
   queueDataFile(kHansLine + kHansLine + "Erika, 50040000, 9, 8", true);
   EXPECT_EQ(queued(transferLines()), (std::vector<Fields>{kHans, kHans}));
-  EXPECT_EQ(boxTexts(), (std::vector<std::string>{refusedBox("3"), kLoadError}));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{refusedBox("3"), loadError("Ein-/Ausgabefehler")}));
 }
 
 // A hostile file does not freeze the window: the message names the first
@@ -376,6 +370,31 @@ TEST_F(DataFile, ASaveThatCannotBeWrittenKeepsTheOldFile) {
 
   command(res::kCmdSave);
   EXPECT_EQ(readFile(), lineOf(1) + lineOf(2));
+}
+
+// A file that cannot be opened changes nothing, even with replace, and the
+// message says which file and why.
+TEST_F(DataFile, TheLoadErrorNamesTheFileAndTheSystemsReason) {
+  queueTransfers(2);
+  const auto before = transferLines();
+  loadTransfers(1);  // missing
+  writeFile(kHansLine);
+  ::chmod(kFile, 0);
+  {
+    const Unprivileged user;
+    loadTransfers(1);
+  }
+  fs::remove(kFile);
+  fs::create_directory(kFile);
+  loadTransfers(1);
+  fs::remove(kFile);
+  ASSERT_EQ(::mkfifo(kFile, 0666), 0);
+  loadTransfers(1);  // not waited for
+  EXPECT_EQ(transferLines(), before);
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{loadError("nicht vorhanden"), loadError("keine Berechtigung"),
+                                                  loadError("ist ein Verzeichnis"),
+                                                  loadError("keine gewöhnliche Datei"_cp850)}));
+  EXPECT_EQ(os2::testing::messageBoxes()[0].style, MB_OK | MB_MOVEABLE);
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 // The main window: two lists side by side that follow WM_SIZE, the program
 // entry's loop that ends on "E~nde" or on closing, and a screenshot.
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
+#include "cp850/cp850.h"
 #include "cp850/literal.h"
 #include "os2/message_queue.h"
 #include "os2/messages.h"
@@ -82,6 +90,50 @@ TEST_F(MainWindow, ScreenshotWithThreeQueuedTransfers) {
   const QIcon icon = os2::testing::widgetOf(appState.hwndFrame)->windowIcon();
   ASSERT_FALSE(icon.isNull());
   EXPECT_TRUE(icon.pixmap(64, 64).save(QString::fromStdString((directory / "uebpm-icon.png").string()), "PNG"));
+}
+
+// The end of a run is never cut off at the bottom: the status list follows
+// its newest line unless the person has scrolled up, and a line too long for
+// it shows whole in a tooltip.
+TEST_F(MainWindow, TheStatusListFollowsItsNewestLineAndShowsLongLinesWhole) {
+  auto* view = dynamic_cast<QAbstractItemView*>(os2::testing::widgetOf(appState.hwndStatusLog));
+  ASSERT_NE(view, nullptr);
+  const auto post = [](const std::string& line) {
+    WinPostMsg(appState.hwndStatusLog, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(line.c_str()));
+  };
+  const auto rows = [view] { return view->model()->rowCount(); };
+  const auto rowShown = [view](int row) {
+    return view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0)));
+  };
+  for (int i = 1; i <= 100; ++i) post(fmt::format("* Zeile {} *", i));
+  os2::testing::processPending();
+  ASSERT_EQ(rows(), 100);
+  EXPECT_TRUE(rowShown(99));
+  EXPECT_FALSE(rowShown(0)) << "more lines than the list shows";
+
+  view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  post("* Zeile 101 *");
+  os2::testing::processPending();
+  EXPECT_TRUE(rowShown(0)) << "stays where the person scrolled to";
+  EXPECT_FALSE(rowShown(100));
+
+  view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  const std::string longLine =
+      "* Überweisung 12 abgelehnt: Der Betrag übersteigt das verfügbare Guthaben des Kontos *"_cp850;
+  post(longLine);
+  post("* kurz *");
+  os2::testing::processPending();
+  EXPECT_TRUE(rowShown(102));
+
+  const auto tooltipOf = [view](int row) {
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tooltipOf(102), QString()) << "a line that fits has none";
+  EXPECT_EQ(tooltipOf(101), QString::fromStdString(cp850::toUtf8(longLine)));
+  QToolTip::hideText();
 }
 
 // The whole program entry, driven from inside its own message loop.

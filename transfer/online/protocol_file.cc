@@ -37,14 +37,14 @@ bool usableTarget() {
 bool openProtocolFile() {
   std::fstream& file = workspace.file;
   // In use (never while commands are held for the run): left to its user.
-  if (file.is_open()) return false;
+  if (!workspace.fileClaim.take()) return false;
   file.clear();
-  if (!usableTarget()) {
-    file.setstate(std::ios::failbit);
-    return false;
-  }
-  file.open(kFileName, std::ios::out | std::ios::app);
-  return !file.fail();
+  if (usableTarget()) file.open(kFileName, std::ios::out | std::ios::app);
+  if (file.is_open() && !file.fail()) return true;
+  if (file.is_open()) file.close();
+  file.setstate(std::ios::failbit);
+  workspace.fileClaim.giveBack();
+  return false;
 }
 
 void writeProtocolBlock() {
@@ -71,9 +71,11 @@ void writeProtocolBlock() {
 
 void closeProtocolFile() {
   std::fstream& file = workspace.file;
-  if (!file.is_open()) return;
-  if (!file.fail()) file.flush();
-  file.close();
+  if (file.is_open()) {
+    if (!file.fail()) file.flush();
+    file.close();
+  }
+  workspace.fileClaim.giveBack();
 }
 
 std::string protocolTimestamp(const std::tm& time) {

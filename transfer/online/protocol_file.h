@@ -9,16 +9,17 @@
 
 namespace uebpm {
 
-// Opens the protocol for appending (creating it when missing); false when it
-// cannot be written, or is not a plain file, or the stream is in use.
+// Takes the workspace's file stream and opens the protocol on it for
+// appending (creating it when missing); false when it cannot be written,
+// or is not a plain file, or the stream is in use.
 bool openProtocolFile();
 
 // Appends the block of the record, dated now; writes nothing while the
 // stream has failed. Every line reaches the file at once.
 void writeProtocolBlock();
 
-// Flushes and closes the protocol, also after a write failed, so that the
-// shared stream is free for the next user.
+// Flushes and closes the protocol, also after a write failed, and gives the
+// shared stream back for the next user.
 void closeProtocolFile();
 
 // "dd.mm.yyyy hh:mm:ss".

@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
-#include <array>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cp850/cp850.h"
@@ -23,6 +23,7 @@
 #include "transfer/online/workers.h"
 #include "transfer/res/ids.h"
 #include "transfer/transfer_list.h"
+#include "transfer/transfer_queue.h"
 #include "transfer/transfer_record.h"
 #include "transfer/warning_beep.h"
 #include "transfer/workspace.h"
@@ -33,7 +34,6 @@ namespace {
 
 using namespace cp850::literals;
 
-constexpr int kLinesPerBlock = 8;
 constexpr const char* kProtocolError = "Fehler beim Speichern der Protokoll-Daten";
 
 // Types the keys of a run until the first one that does not reach the
@@ -86,7 +86,7 @@ class SendRun {
   bool protocolErrorShown_ = false;
   int transferNumber_ = 0;  // of the block being taken or typed, from 1
   int linesTaken_ = 0;      // of that block, until its transfer is through
-  std::array<std::string, kLinesPerBlock> block_;  // its lines as they stood
+  std::optional<QueuedTransfer> taking_;  // that transfer as it stood
   bool ending_ = false;
 };
 
@@ -194,6 +194,9 @@ void SendRun::takeLine(bool header) {
              MPFROMP(workspace.lineBuffer));
   DosSleep(100);
   if (header) {
+    // The line just read is this transfer's header: nothing else changes the
+    // queue while a run has it.
+    taking_ = transferQueue.first();
     postStatusLine(workspace.lineBuffer);
   } else {
     WinPostMsg(appState.hwndStatusLog, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
@@ -201,7 +204,6 @@ void SendRun::takeLine(bool header) {
     DosSleep(100);
   }
   WinPostMsg(appState.hwndTransferList, LM_DELETEITEM, MPFROMITEMINDEX(0), nullptr);
-  block_[static_cast<std::size_t>(linesTaken_)] = workspace.lineBuffer;
   ++linesTaken_;
   DosSleep(100);
 }
@@ -236,10 +238,10 @@ void SendRun::typeTransfer() {
   typist_.keys("^#^");
 }
 
-// The refused block's eight lines go back unchanged, behind every block that
-// this run has still to send, so that the run does not send it again.
+// The refused transfer goes back unchanged, behind every block that this run
+// has still to send, so that the run does not send it again.
 void SendRun::putBack() {
-  for (const std::string& line : block_) insertTransferLine(line.c_str());
+  if (taking_) transferQueue.putBack(*taking_);
 }
 
 void SendRun::writeProtocol() {
@@ -269,7 +271,7 @@ void SendRun::postEndLine() {
 void SendRun::end() {
   ending_ = true;
   const ULONG lines = LONGFROMMR(WinSendMsg(appState.hwndTransferList, LM_QUERYITEMCOUNT, nullptr, nullptr));
-  const auto remaining = static_cast<std::int32_t>(lines / kLinesPerBlock);
+  const auto remaining = static_cast<std::int32_t>(lines / kLinesPerTransfer);
   appState.transferCount = remaining;
   closeProtocol();
   if (remaining > 0) {
@@ -287,12 +289,12 @@ void SendRun::endBroken() {
   if (linesTaken_ > 0) {
     // A block cut short by a fault: its rest goes too, so that the next
     // block still starts on a block boundary.
-    for (int line = linesTaken_; line < kLinesPerBlock; ++line) {
+    for (int line = linesTaken_; line < kLinesPerTransfer; ++line) {
       WinPostMsg(appState.hwndTransferList, LM_DELETEITEM, MPFROMITEMINDEX(0), nullptr);
     }
     // Whole, its typing may have reached the bank: kept in the protocol
     // like any answer that is not known.
-    if (linesTaken_ == kLinesPerBlock) writeProtocol();
+    if (linesTaken_ == kLinesPerTransfer) writeProtocol();
     linesTaken_ = 0;
     postStatusLine(
         fmt::format(fmt::runtime("* Überweisung {} nicht bestätigt: Verbindung unterbrochen *"_cp850), transferNumber_)

@@ -1,0 +1,67 @@
+#pragma once
+// The queue of transfers: the one store of what is queued, safe to use from
+// the window's thread and the workers. The transfer list shows it as eight
+// lines per transfer (a numbered header, then the seven fields); only this
+// file pair knows that layout. A send run takes transfers from the front of
+// the list line by line, so the first transfer may be partly taken.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os2/list_source.h"
+#include "transfer/transfer_record.h"
+
+namespace uebpm {
+
+inline constexpr int kLinesPerTransfer = 8;
+
+struct QueuedTransfer {
+  std::int32_t number = 0;  // shown in its header line
+  TransferRecord record{};  // its bank code is the fixed one
+};
+
+class TransferQueue : public os2::ListSource {
+ public:
+  // The transfer list's lines.
+  std::size_t lineCount() const override;
+  std::string line(std::size_t index) const override;
+  // Only the first line goes alone: a send run takes it.
+  bool removeLine(std::size_t index) override;
+  void removeAll() override;
+
+  void append(std::int32_t number, const TransferRecord& record);
+  // Numbered from firstNumber on, shown in one go.
+  void appendAll(std::int32_t firstNumber, std::vector<QueuedTransfer> transfers);
+  // A transfer as it stood, number included, at the end.
+  void putBack(const QueuedTransfer& transfer);
+  // false when the queue is empty.
+  bool removeLast();
+
+  // The transfer the list's first line belongs to.
+  std::optional<QueuedTransfer> first() const;
+  // Visits every transfer in order while the queue holds still.
+  void forEach(const std::function<void(const QueuedTransfer&)>& visit) const;
+  // Transfers, a partly taken one included.
+  std::size_t size() const;
+
+ private:
+  std::size_t lineCountLocked() const;
+  std::size_t sizeLocked() const { return transfers_.size() - head_; }
+
+  mutable std::mutex mutex_;
+  // From head_ on; what a send run has taken goes from the front, and the
+  // room is given back now and then.
+  std::vector<QueuedTransfer> transfers_;
+  std::size_t head_ = 0;
+  int takenLines_ = 0;  // of the first transfer
+};
+
+// The program's queue, shown by the transfer list.
+extern TransferQueue transferQueue;
+
+}  // namespace uebpm
