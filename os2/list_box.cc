@@ -19,6 +19,7 @@
 #include "os2/messages.h"
 #include "os2/qt_text.h"
 #include "os2/styles.h"
+#include "os2/thread_hand_over.h"
 #include "os2/window.h"
 #include "os2/window_registry.h"
 
@@ -198,7 +199,7 @@ void ListBox::watchSource() {
       model->apply(change);
     } else {
       // Dropped by Qt if the model is gone by then.
-      QMetaObject::invokeMethod(model, [model] { model->catchUp(); }, Qt::QueuedConnection);
+      runInThreadOf(model, [model] { model->catchUp(); });
     }
   });
 }

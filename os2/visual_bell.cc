@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "os2/testing_state.h"
+#include "os2/thread_hand_over.h"
 
 namespace os2::detail {
 namespace {
@@ -58,7 +59,7 @@ void visualBell(ULONG duration) {
     }
     return;
   }
-  QMetaObject::invokeMethod(application, [duration] { flash(duration); }, Qt::QueuedConnection);
+  runInThreadOf(application, [duration] { flash(duration); });
   pause(duration);
 }
 
