@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -12,11 +11,6 @@
 
 namespace kvt {
 namespace {
-
-bool set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
 
 struct Loaded {
   const WindowPlugin* plugin = nullptr;
@@ -50,7 +44,7 @@ const Loaded& windowModule() {
 
 bool windowWanted(bool headlessAsked) {
   if (headlessAsked) return false;
-  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+  return environmentSet("QT_QPA_PLATFORM") || environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
 }
 
 int runWithWindowLoaded(int argc, char** argv, int controlFd, KavrelProgram::Options options, SessionLog& log) {

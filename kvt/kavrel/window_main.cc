@@ -2,23 +2,15 @@
 
 #include <QApplication>
 
-#include <cstdlib>
 #include <vector>
 
 #include "kvt/kavrel/kavrel_window.h"
 #include "kvt/kavrel/event_pump.h"
 #include "kvt/kavrel/picture_writer.h"
+#include "kvt/kavrel/window_plugin.h"
 #include "render/gui_application.h"
 
 namespace kvt {
-namespace {
-
-bool set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
 
 int runWithWindow(int argc, char** argv, int controlFd, KavrelProgram::Options options, SessionLog& log) {
   render::quietPlatformNotes();
@@ -28,9 +20,9 @@ int runWithWindow(int argc, char** argv, int controlFd, KavrelProgram::Options o
   static char platformOption[] = "-platform";
   static char waylandFirst[] = "wayland;xcb;offscreen";
   static char xcbFirst[] = "xcb;offscreen";
-  if (!set("QT_QPA_PLATFORM")) {
+  if (!environmentSet("QT_QPA_PLATFORM")) {
     arguments.push_back(platformOption);
-    arguments.push_back(set("WAYLAND_DISPLAY") ? waylandFirst : xcbFirst);
+    arguments.push_back(environmentSet("WAYLAND_DISPLAY") ? waylandFirst : xcbFirst);
   }
   arguments.push_back(nullptr);
   int count = static_cast<int>(arguments.size()) - 1;

@@ -7,7 +7,15 @@
 #include "kvt/kavrel/session_log.h"
 #include "render/picture_shape.h"
 
+#include <cstdlib>
+
 namespace kvt {
+
+// Whether the environment gives `name` a value (a display, a platform).
+inline bool environmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
 
 // What the module offers; it is built with the program, from the same
 // sources, so the two agree on every type named here.
