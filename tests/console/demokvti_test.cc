@@ -99,16 +99,9 @@ class DemoProgram : public ::testing::Test {
   }
 
   std::vector<std::string> ledger() {
-    test_support::ChildCommand command;
-    command.arguments = {KVT_DATEXJ, "ledger", "--csv"};
-    const test_support::ChildResult result = test_support::run(command);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::vector<std::string> lines;
-    std::istringstream in(result.out);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
+    const test_support::LedgerListing listing = test_support::listLedger(KVT_DATEXJ);
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    return listing.bookings;
   }
 
   fs::path scratch_;

@@ -78,16 +78,9 @@ std::vector<pid_t> StackTest::descendants() {
 }
 
 std::vector<std::string> ledgerLines() {
-  std::vector<std::string> lines;
-  test_support::ChildCommand command;
-  command.arguments = {KVT_DATEXJ, "ledger", "--csv"};
-  const test_support::ChildResult result = test_support::run(command);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  std::istringstream in(result.out);
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
+  const test_support::LedgerListing listing = test_support::listLedger(KVT_DATEXJ);
+  EXPECT_EQ(listing.exitCode, 0) << listing.err;
+  return listing.bookings;
 }
 
 std::string errorText(unsigned short code) {

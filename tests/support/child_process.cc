@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 extern char** environ;
@@ -217,6 +218,18 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     }
   }
   return children;
+}
+
+LedgerListing listLedger(const std::filesystem::path& datexj) {
+  ChildCommand command;
+  command.arguments = {datexj.string(), "ledger", "--csv"};
+  const ChildResult result = run(command);
+  LedgerListing listing{result.exitCode, result.err, {}};
+  std::istringstream in(result.out);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) listing.bookings.push_back(line);
+  return listing;
 }
 
 }  // namespace test_support

@@ -70,6 +70,15 @@ class ChildProcess {
 // Runs a program to its end with empty standard input.
 ChildResult run(const ChildCommand& command, std::chrono::seconds timeout = std::chrono::seconds(60));
 
+// The service's ledger as `datexj ledger --csv` lists it: one CSV line per
+// booking, without the header.
+struct LedgerListing {
+  int exitCode = -1;
+  std::string err;
+  std::vector<std::string> bookings;
+};
+LedgerListing listLedger(const std::filesystem::path& datexj);
+
 // The processes whose parent is `parent`.
 std::vector<pid_t> childrenOf(pid_t parent);
 
