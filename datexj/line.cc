@@ -16,13 +16,32 @@ std::string Line::open() {
 }
 
 void Line::receive(std::string_view upstream, const std::function<bool(const Reply&)>& deliver) {
-  for (const char byte : upstream) {
-    keys_.clear();
-    reader_.push(static_cast<std::uint8_t>(byte), keys_);
-    for (const auto& key : keys_) {
-      if (!deliver(answer(key))) return;
+  take(upstream);
+  while (hasKey()) {
+    if (!deliver(answerNext())) {
+      // The line is gone: what was not answered is not acted on.
+      keys_.clear();
+      next_ = 0;
+      return;
     }
   }
+}
+
+void Line::take(std::string_view upstream) {
+  if (next_ == keys_.size()) {
+    keys_.clear();
+    next_ = 0;
+  }
+  for (const char byte : upstream) reader_.push(static_cast<std::uint8_t>(byte), keys_);
+}
+
+Line::Reply Line::answerNext() {
+  Reply reply = answer(keys_[next_++]);
+  if (next_ == keys_.size()) {
+    keys_.clear();
+    next_ = 0;
+  }
+  return reply;
 }
 
 std::string Line::receive(std::string_view upstream) {

@@ -33,6 +33,13 @@ class Line {
   // The same, all replies in one string.
   std::string receive(std::string_view upstream);
 
+  // For a caller that answers keys one at a time (the event loop): the keys
+  // in these bytes wait in the line until they are answered.
+  void take(std::string_view upstream);
+  bool hasKey() const { return next_ < keys_.size(); }
+  const cept::Key& nextKey() const { return keys_[next_]; }
+  Reply answerNext();
+
   std::uint64_t keysAnswered() const { return keysAnswered_; }
 
  private:
@@ -40,7 +47,8 @@ class Line {
 
   Session& session_;
   cept::KeyReader reader_;
-  std::vector<cept::Key> keys_;
+  std::vector<cept::Key> keys_;  // taken, answered up to next_
+  std::size_t next_ = 0;
   bool opened_ = false;
   std::uint64_t keysAnswered_ = 0;
 };

@@ -89,6 +89,26 @@ Session::Answer Session::press(const cept::Key& key) {
   return std::move(answer_);
 }
 
+bool Session::mayConsultBank(const cept::Key& key) const {
+  if (command_ || key.kind == cept::Key::Kind::Start) return false;
+  if (page_ != PageId::Login && page_ != PageId::Confirmation) return false;
+  const Field& field = activeField();
+  if (key.kind == cept::Key::Kind::Send) return true;
+  if (key.kind != cept::Key::Kind::Character) return false;
+  // A typed character submits the form only when it completes the last field.
+  if (active_ + 1 < current().fields.size()) return false;
+  switch (field.ends) {
+    case Ends::OnSend:
+      return false;
+    case Ends::AtKnownAccount:
+      return true;
+    case Ends::WhenFull:
+    case Ends::WhenFullOrSend:
+      return inputs_[active_].size() + 1 >= static_cast<std::size_t>(field.width);
+  }
+  return true;
+}
+
 void Session::show(PageId id, std::string_view message) {
   page_ = id;
   active_ = 0;

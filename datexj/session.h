@@ -57,6 +57,12 @@ class Session {
   std::string welcome();
   Answer press(const cept::Key& key);
 
+  // True when answering this key may ask the bank's records (a lock, a
+  // wrong entry, a used TAN, a booking) or verify a PIN: work that waits on
+  // the ledger's disk or a deliberately slow hash. Never false for such a
+  // key; true for a few keys that turn out not to.
+  bool mayConsultBank(const cept::Key& key) const;
+
   PageId currentPage() const { return page_; }
   const std::string& id() const { return id_; }
 

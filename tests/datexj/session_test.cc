@@ -537,6 +537,66 @@ TEST(Guessing, OnlyWrongSecretsAndUnknownAccountsAreWrongEntries) {
   }
 }
 
+// The service serves keys that may wait on the bank's records apart from
+// the others: a key that reaches the records unannounced would hold up
+// every other caller, and announcing every key would serve none apart.
+TEST(Guessing, EveryKeyThatReachesTheRecordsIsAnnouncedAndFewOthersAre) {
+  class CountingGuard final : public AccessGuard {
+   public:
+    Result<bool> isLocked(std::string_view a) override { return ++calls, inner.isLocked(a); }
+    Result<int> addWrongEntry(std::string_view a) override { return ++calls, inner.addWrongEntry(a); }
+    Status clearWrongEntries(std::string_view a) override { return ++calls, inner.clearWrongEntries(a); }
+    Status lock(std::string_view a) override { return ++calls, inner.lock(a); }
+    Result<bool> tanUsed(std::string_view a, std::string_view h) override { return ++calls, inner.tanUsed(a, h); }
+    MemoryGuard inner;
+    int calls = 0;
+  };
+  const std::string demoLogin = "*38900#363#9999999" + std::string(kLoginPin) + "31#";
+  const std::string form = "507293#Hans#1#00Z###";
+  const struct {
+    const char* what;
+    std::string keys;
+    int announcedAtMost;
+  } cases[] = {
+      {"demo transfer by PIN", demoLogin + form + "#" + "9999999" + kLoginPin + "#" + "#" + form + "#", 4},
+      {"ordinary account, TAN, a wrong one first", "*38900#363#471113579" "31#" + form + "#" + "471100000#" + "#" +
+                                                       form + "#" + "471124680#", 6},
+      {"wrong PINs until the line ends", "*38900#363#471100000471100001471100002471100003471100004", 10},
+      {"unknown account, then sent", "*38900#363#123#1234567#", 4},
+      {"page calls and menus only", "*38900#363#*0#*38900#36#", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingBookkeeper bookkeeper;
+    CountingGuard guard;
+    Session session(demoAndOrdinary(), bookkeeper, guard, "s");
+    Line line(session);
+    line.open();
+    line.take(upstream(c.keys));
+    int announced = 0;
+    bool pageCall = false;  // from the start key to its send key: the page leaves no form
+    while (line.hasKey()) {
+      const cept::Key key = line.nextKey();
+      const bool mayConsult = session.mayConsultBank(key);
+      const PageId before = session.currentPage();
+      const auto recordsBefore = guard.calls + static_cast<int>(bookkeeper.bookings.size());
+      const auto reply = line.answerNext();
+      if (key.kind == cept::Key::Kind::Start) pageCall = true;
+      const bool formSubmitted =
+          !pageCall && (before == PageId::Login || before == PageId::Confirmation) && session.currentPage() != before;
+      if (pageCall && key.kind == cept::Key::Kind::Send) pageCall = false;
+      const bool consulted =
+          guard.calls + static_cast<int>(bookkeeper.bookings.size()) > recordsBefore || reply.wrongEntry || formSubmitted;
+      if (consulted) {
+        EXPECT_TRUE(mayConsult) << "on page " << static_cast<int>(before);
+      }
+      announced += mayConsult ? 1 : 0;
+      if (reply.hangUp) break;
+    }
+    EXPECT_LE(announced, c.announcedAtMost);
+  }
+}
+
 TEST(Guessing, ThreeWrongInARowLockAnOrdinaryAccountUntilItIsUnlocked) {
   RecordingBookkeeper bookkeeper;
   MemoryGuard guard;
