@@ -13,6 +13,7 @@
 
 #include "datexj/line.h"
 #include "datexj/pacer.h"
+#include "datexj/reply_report.h"
 
 namespace datexj {
 namespace {
@@ -159,20 +160,7 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
     answers.clear();
     bool hangUp = false;
     line.receive({buffer, static_cast<std::size_t>(n)}, [&](const Line::Reply& reply) {
-      if (options.log) {
-        if (reply.booked && options.logBookings) {
-          options.log(fmt::format("Sitzung {}: Überweisung Nr. {} gebucht", session.id(), *reply.booked));
-        }
-        if (!reply.note.empty()) {
-          options.log(fmt::format("Sitzung {} ({}): {}", session.id(), options.caller, reply.note));
-        }
-      }
-      if (reply.rehashedPin && options.rehash) {
-        const Status stored = options.rehash(*reply.rehashedPin);
-        if (!stored.ok() && options.log) {
-          options.log(fmt::format("PIN-Hash von Konto {} nicht erneuert: {}", reply.rehashedPin->account, stored.message()));
-        }
-      }
+      report(reply, {session.id(), options.caller, options.logBookings, options.log, options.rehash});
       if (reply.wrongEntry) {
         // What was answered before goes out first; the keys after this one
         // stay unread until the pause is over.

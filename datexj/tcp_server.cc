@@ -10,14 +10,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "cp850/literal.h"
 #include "cept/encoder.h"
-#include "datexj/line_io.h"
+#include "datexj/bank_desk.h"
+#include "datexj/call_loop.h"
 #include "datexj/secret.h"
 #include "datexj/session.h"
 
@@ -143,9 +149,16 @@ Result<std::unique_ptr<TcpServer>> TcpServer::listen(const Endpoint& endpoint, S
   return server;
 }
 
+TcpServer::TcpServer(int listenFd, int stopFd, ServerConfig config)
+    : listenFd_(listenFd), stopFd_(stopFd), config_(std::move(config)) {
+  callSettings_.baud = config_.baud;
+  callSettings_.wrongEntryDelay = config_.wrongEntryDelay;
+  callSettings_.idle = config_.idle;
+  callSettings_.log = config_.log;
+  callSettings_.rehash = config_.rehash;
+}
+
 TcpServer::~TcpServer() {
-  stop();
-  reap(true);
   close(listenFd_);
   close(stopFd_);
 }
@@ -156,125 +169,128 @@ void TcpServer::stop() {
   [[maybe_unused]] const ssize_t n = write(stopFd_, &one, sizeof one);
 }
 
+// The loops, their threads and the desk, for one run(); the destructor
+// waits until every call has ended.
+class TcpServer::Loops {
+ public:
+  Loops(TcpServer& server, std::size_t count, std::size_t deskThreads) : desk_(deskThreads) {
+    for (std::size_t i = 0; i < count; ++i) {
+      auto loop = CallLoop::create(server.stopFd_, desk_, [&server](const Call& call) { server.callEnded(call); });
+      if (!loop.ok()) {
+        failure_ = loop.status();
+        break;
+      }
+      loops_.push_back(std::move(loop).value());
+    }
+    for (auto& loop : loops_) threads_.emplace_back([&loop] { loop->run(); });
+  }
+  ~Loops() {
+    for (auto& thread : threads_) thread.join();
+  }
+  const Status& failure() const { return failure_; }
+  void adopt(std::unique_ptr<Call> call) { loops_[next_++ % loops_.size()]->adopt(std::move(call)); }
+
+ private:
+  BankDesk desk_;  // outlives the loops, whose calls it may still hold
+  std::vector<std::unique_ptr<CallLoop>> loops_;
+  std::vector<std::thread> threads_;
+  Status failure_;
+  std::size_t next_ = 0;
+};
+
 Status TcpServer::run() {
+  std::size_t count = config_.loops;
+  if (count == 0) count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::optional<Loops> loops;
+  try {
+    loops.emplace(*this, count, config_.deskThreads);
+  } catch (const std::system_error& e) {
+    stop();
+    return networkError(fmt::format("Keine Threads für den Dienst: {}", e.what()));
+  }
+  if (!loops->failure().ok()) {
+    stop();
+    return loops->failure();
+  }
+  Status status;
   pollfd entries[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
   for (;;) {
-    const int ready = poll(entries, 2, 1000);
-    if (ready < 0 && errno != EINTR) {
-      const std::string reason = std::strerror(errno);
-      reap(true);
-      return networkError(fmt::format("Warten auf Anrufe gescheitert: {}", reason));
+    const int ready = poll(entries, 2, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      status = networkError(fmt::format("Warten auf Anrufe gescheitert: {}", std::strerror(errno)));
+      stop();
+      break;
     }
     if (entries[1].revents & POLLIN) break;
-    // Sessions that have ended give their places back before new callers are counted.
-    reap(false);
-    if (ready > 0 && (entries[0].revents & POLLIN) && !accept()) {
+    if ((entries[0].revents & POLLIN) && !accept(*loops)) {
       // Out of descriptors or memory: the waiting caller would wake us at
       // once again, so give the running sessions a moment to free some.
-      pollfd stop{stopFd_, POLLIN, 0};
-      poll(&stop, 1, 100);
+      pollfd stopEntry{stopFd_, POLLIN, 0};
+      poll(&stopEntry, 1, 100);
     }
-    reap(false);
   }
-  reap(true);
-  return {};
+  loops.reset();  // the loops see the stop too and end their calls
+  return status;
 }
 
-bool TcpServer::accept() {
+bool TcpServer::accept(Loops& loops) {
   for (;;) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     const int on = 1;
     // Answers are small and the caller waits for each one.
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const auto* address = reinterpret_cast<const sockaddr*>(&peer);
     const std::string host = hostOf(address);
-    const bool full = clients_.size() >= config_.maxSessions;
-    if (full || sessionsPerHost_[host] >= config_.maxPerAddress) {
+    const std::string peerName = describe(address);
+    const char* refusal = nullptr;
+    {
+      std::lock_guard lock(countsMutex_);
+      const auto found = sessionsPerHost_.find(host);
+      if (sessions_ >= config_.maxSessions) {
+        refusal = "Dienst ausgelastet";
+      } else if (found != sessionsPerHost_.end() && found->second >= config_.maxPerAddress) {
+        refusal = "zu viele Sitzungen von dieser Adresse";
+      } else {
+        ++sessions_;
+        ++sessionsPerHost_[host];
+      }
+    }
+    if (refusal != nullptr) {
       // The busy page goes out without waiting: a caller that reads
       // nothing must not hold up the service's accepting thread.
       const std::string page = busyPage();
       [[maybe_unused]] const ssize_t sent = send(fd, page.data(), page.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       close(fd);
-      if (config_.log) {
-        config_.log(fmt::format("Anruf von {} abgewiesen: {}", describe(address),
-                                full ? "Dienst ausgelastet" : "zu viele Sitzungen von dieser Adresse"));
-      }
-      if (sessionsPerHost_[host] == 0) sessionsPerHost_.erase(host);
+      if (config_.log) config_.log(fmt::format("Anruf von {} abgewiesen: {}", peerName, refusal));
       continue;
-    }
-    if (config_.idle.count() > 0) {
-      // A session's socket blocks in its read: the timeout ends that read.
-      timeval timeout{};
-      timeout.tv_sec = static_cast<time_t>(config_.idle.count() / 1000);
-      timeout.tv_usec = static_cast<suseconds_t>(config_.idle.count() % 1000 * 1000);
-      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
     ++accepted_;
-    auto client = std::make_unique<Client>();
-    client->fd = fd;
-    client->host = host;
-    ++sessionsPerHost_[host];
-    Client& ref = *client;
-    const std::string peerName = describe(address);
-    clients_.push_back(std::move(client));
+    if (config_.log) config_.log(fmt::format("Anruf von {}", peerName));
     try {
-      ref.thread = std::thread([this, &ref, peerName] {
-        if (config_.log) config_.log(fmt::format("Anruf von {}", peerName));
-        serve(ref, peerName);
-      });
-    } catch (const std::system_error&) {
-      // No thread for this caller: hang up on it, the others go on.
+      auto session = std::make_unique<Session>(*config_.accounts, *config_.bookkeeper, *config_.guard, makeSessionId());
+      loops.adopt(std::make_unique<Call>(fd, peerName, host, std::move(session), callSettings_));
+    } catch (const std::exception& e) {
+      // No room for this caller: hang up on it, the others go on.
       close(fd);
-      if (--sessionsPerHost_[host] == 0) sessionsPerHost_.erase(host);
-      clients_.pop_back();
+      {
+        std::lock_guard lock(countsMutex_);
+        --sessions_;
+        if (--sessionsPerHost_[host] == 0) sessionsPerHost_.erase(host);
+      }
+      if (config_.log) config_.log(fmt::format("Sitzung abgebrochen: {}", e.what()));
     }
   }
 }
 
-void TcpServer::serve(Client& client, const std::string& caller) {
-  try {
-    Session session(*config_.accounts, *config_.bookkeeper, *config_.guard, makeSessionId());
-    LineOptions options;
-    options.baud = config_.baud;
-    options.stopFd = stopFd_;
-    options.log = config_.log;
-    options.caller = caller;
-    options.wrongEntryDelay = config_.wrongEntryDelay;
-    options.idle = config_.idle;
-    options.rehash = config_.rehash;
-    const Status status = serveLine(client.fd, client.fd, session, options);
-    if (config_.log) {
-      config_.log(status.ok() ? fmt::format("Sitzung {} beendet", session.id())
-                              : fmt::format("Sitzung {} abgebrochen: {}", session.id(), status.message()));
-    }
-  } catch (const std::exception& e) {
-    // One caller's fault ends only that caller's session.
-    if (config_.log) config_.log(fmt::format("Sitzung abgebrochen: {}", e.what()));
-  }
-  shutdown(client.fd, SHUT_RDWR);
-  client.done = true;
-}
-
-void TcpServer::reap(bool all) {
-  if (all) {
-    // Wakes the sessions that wait in a read or a write; the descriptors
-    // stay open until their threads have been joined.
-    for (const auto& client : clients_) shutdown(client->fd, SHUT_RDWR);
-  }
-  for (auto it = clients_.begin(); it != clients_.end();) {
-    Client& client = **it;
-    if (!all && !client.done) {
-      ++it;
-      continue;
-    }
-    if (client.thread.joinable()) client.thread.join();
-    close(client.fd);
-    if (--sessionsPerHost_[client.host] == 0) sessionsPerHost_.erase(client.host);
-    it = clients_.erase(it);
-  }
+void TcpServer::callEnded(const Call& call) {
+  std::lock_guard lock(countsMutex_);
+  --sessions_;
+  const auto found = sessionsPerHost_.find(call.host());
+  if (found != sessionsPerHost_.end() && --found->second == 0) sessionsPerHost_.erase(found);
 }
 
 }  // namespace datexj

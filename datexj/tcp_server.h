@@ -1,22 +1,24 @@
 #pragma once
-// Many sessions over TCP, one thread each, so that a slow or broken caller
-// holds up nobody else. stop() may be called from any thread and from a
-// signal handler; run() then closes every session and returns.
+// Many sessions over TCP, served by a few event loops (call_loop.h): a slow
+// or broken caller holds up nobody else, and a thousand callers need no
+// thousand threads. Keys that may wait on the bank's records are answered
+// on the bank desk's threads. stop() may be called from any thread and from
+// a signal handler; run() then ends every session and returns.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "datexj/access_guard.h"
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
+#include "datexj/call.h"
 #include "datexj/session.h"
 #include "datexj/status.h"
 
@@ -34,8 +36,11 @@ struct ServerConfig {
   // A caller that sends nothing for this long is hung up; zero: never.
   std::chrono::milliseconds idle{std::chrono::minutes(10)};
   std::chrono::milliseconds wrongEntryDelay{1000};
-  std::function<void(std::string_view)> log;  // UTF-8 lines; called from session threads
-  std::function<Status(const RehashedPin&)> rehash;  // called from session threads; may be empty
+  std::function<void(std::string_view)> log;  // UTF-8 lines; called from the service's threads
+  std::function<Status(const RehashedPin&)> rehash;  // called from the desk's threads; may be empty
+  std::size_t loops = 0;  // 0: one per processor, at most four
+  // Keys that wait on the ledger's disk or a PIN's hash, answered at once.
+  std::size_t deskThreads = 8;
 };
 
 // "HOST:PORT", "[IPv6]:PORT", ":PORT" or "PORT"; no host means loopback.
@@ -65,26 +70,23 @@ class TcpServer {
   std::uint64_t sessionsAccepted() const { return accepted_.load(); }
 
  private:
-  struct Client {
-    int fd = -1;
-    std::string host;  // the caller's address without its port
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
+  class Loops;
 
-  TcpServer(int listenFd, int stopFd, ServerConfig config) : listenFd_(listenFd), stopFd_(stopFd), config_(std::move(config)) {}
-  // False when the system has no room for another connection just now.
-  bool accept();
-  void reap(bool all);
-  void serve(Client& client, const std::string& caller);
+  TcpServer(int listenFd, int stopFd, ServerConfig config);
+  // Hands every waiting caller to a loop; false when the system has no room
+  // for another connection just now.
+  bool accept(Loops& loops);
+  void callEnded(const Call& call);
 
   int listenFd_;
   int stopFd_;
   ServerConfig config_;
+  CallSettings callSettings_;
   std::uint16_t port_ = 0;
   std::string address_;
-  std::list<std::unique_ptr<Client>> clients_;
-  std::map<std::string, std::size_t> sessionsPerHost_;  // of the clients in clients_
+  std::mutex countsMutex_;
+  std::size_t sessions_ = 0;
+  std::map<std::string, std::size_t, std::less<>> sessionsPerHost_;
   std::atomic<std::uint64_t> accepted_{0};
 };
 

@@ -1,0 +1,197 @@
+#include "datexj/call.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "datexj/reply_report.h"
+
+namespace datexj {
+namespace {
+
+// Answers waiting to be written before further keys are answered: a flood
+// of keys that each draw a page is answered as the caller reads.
+constexpr std::size_t kAnswersHeldBack = 64 * 1024;
+
+// The caller hanging up is the normal end of a line.
+bool isHangUp(int error) { return error == EPIPE || error == ECONNRESET; }
+
+}  // namespace
+
+Call::Call(int fd, std::string caller, std::string host, std::unique_ptr<Session> session,
+           const CallSettings& settings)
+    : fd_(fd),
+      caller_(std::move(caller)),
+      host_(std::move(host)),
+      session_(std::move(session)),
+      line_(*session_),
+      settings_(settings),
+      pacer_(settings.baud),
+      lastHeard_(Clock::now()) {
+  out_ = line_.open();
+}
+
+Call::~Call() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::optional<Call::Clock::time_point> Call::wakeAt() const {
+  std::optional<Clock::time_point> at;
+  auto earliest = [&at](Clock::time_point t) {
+    if (!at || t < *at) at = t;
+  };
+  if (pausedUntil_) earliest(*pausedUntil_);
+  if (pieceDue_) earliest(*pieceDue_);
+  if (settings_.idle.count() > 0 && waitsForCaller()) earliest(lastHeard_ + settings_.idle);
+  return at;
+}
+
+Call::Next Call::pump(Clock::time_point now, std::span<char> buffer) {
+  if (ended_) return Next::End;
+  try {
+    if (pausedUntil_ && now >= *pausedUntil_) {
+      pausedUntil_.reset();
+      out_ += heldBack_;
+      heldBack_.clear();
+    }
+    for (;;) {
+      // The answers to the keys of one read go out together; each still ends
+      // with its own DCT.
+      while (!pausedUntil_ && !hangingUp_ && line_.hasKey() && out_.size() - written_ < kAnswersHeldBack) {
+        if (session_->mayConsultBank(line_.nextKey())) {
+          if (!flush(now)) return Next::End;
+          return Next::Desk;
+        }
+        handle(line_.answerNext(), now);
+      }
+      if (!flush(now)) return Next::End;
+      if (hangingUp_ && !pausedUntil_ && written_ == out_.size()) return end({});
+      if (pausedUntil_ || hangingUp_ || line_.hasKey() || !canRead_) break;
+
+      const ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
+      if (n > 0) {
+        lastHeard_ = now;
+        line_.take({buffer.data(), static_cast<std::size_t>(n)});
+        continue;
+      }
+      if (n == 0) return end({});  // hang-up
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        canRead_ = false;
+        break;
+      }
+      if (isHangUp(errno)) return end({});
+      return fail("Lesen", errno);
+    }
+    // The idle clock runs only while the call has nothing to do but wait
+    // for the caller's next key.
+    if (!waitsForCaller()) {
+      lastHeard_ = now;
+    } else if (settings_.idle.count() > 0 && now - lastHeard_ >= settings_.idle) {
+      if (settings_.log) {
+        settings_.log(fmt::format("Sitzung {} ({}): nach {} s ohne Eingabe aufgelegt", session_->id(), caller_,
+                                  std::chrono::duration_cast<std::chrono::seconds>(settings_.idle).count()));
+      }
+      return end({});
+    }
+    return Next::Wait;
+  } catch (const std::exception& e) {
+    // One caller's fault ends only that caller's session.
+    return end(Status::error(ErrorCode::Internal, e.what()));
+  }
+}
+
+void Call::answerAtDesk() {
+  try {
+    handle(line_.answerNext(), Clock::now());
+  } catch (const std::exception& e) {
+    end(Status::error(ErrorCode::Internal, e.what()));
+  }
+}
+
+bool Call::waitsForCaller() const {
+  return !ended_ && !hangingUp_ && !pausedUntil_ && !line_.hasKey() && written_ == out_.size();
+}
+
+void Call::hangUp() {
+  if (!ended_) end({});
+}
+
+void Call::handle(const Line::Reply& reply, Clock::time_point now) {
+  report(reply, {session_->id(), caller_, true, settings_.log, settings_.rehash});
+  if (reply.wrongEntry && settings_.wrongEntryDelay.count() > 0) {
+    // What was answered before goes out first; this answer and the keys
+    // after it wait until the pause is over.
+    pausedUntil_ = now + settings_.wrongEntryDelay;
+    heldBack_ = reply.bytes;
+  } else {
+    out_ += reply.bytes;
+  }
+  if (reply.hangUp) hangingUp_ = true;
+}
+
+bool Call::flush(Clock::time_point now) {
+  while (written_ < out_.size()) {
+    if (!pacer_.paced()) {
+      if (!canWrite_ || !writeSome(out_.size() - written_)) return !ended_;
+      continue;
+    }
+    if (pieceLeft_ == 0) {
+      if (!pieceDue_) {
+        pieceSize_ = std::min(pacer_.chunkSize(), out_.size() - written_);
+        pieceDue_ = pacer_.arrival(now, pieceSize_);
+      }
+      if (now < *pieceDue_) return true;
+      pieceDue_.reset();
+      pieceLeft_ = pieceSize_;
+    }
+    if (!canWrite_ || !writeSome(pieceLeft_)) return !ended_;
+  }
+  out_.clear();
+  written_ = 0;
+  return true;
+}
+
+// False when nothing more can be written now: the socket is full, or the
+// line has ended (ended_ is then set).
+bool Call::writeSome(std::size_t length) {
+  const ssize_t n = send(fd_, out_.data() + written_, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n >= 0) {
+    written_ += static_cast<std::size_t>(n);
+    if (pacer_.paced()) pieceLeft_ -= static_cast<std::size_t>(n);
+    return true;
+  }
+  if (errno == EINTR) return true;
+  if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    canWrite_ = false;
+    return false;
+  }
+  if (isHangUp(errno)) {
+    end({});
+  } else {
+    fail("Schreiben", errno);
+  }
+  return false;
+}
+
+Call::Next Call::fail(const std::string& what, int error) {
+  return end(Status::error(ErrorCode::Io, fmt::format("Leitung: {} gescheitert: {}", what, std::strerror(error))));
+}
+
+Call::Next Call::end(const Status& status) {
+  if (ended_) return Next::End;
+  ended_ = true;
+  if (settings_.log) {
+    settings_.log(status.ok() ? fmt::format("Sitzung {} beendet", session_->id())
+                              : fmt::format("Sitzung {} abgebrochen: {}", session_->id(), status.message()));
+  }
+  shutdown(fd_, SHUT_RDWR);
+  return Next::End;
+}
+
+}  // namespace datexj

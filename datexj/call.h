@@ -1,0 +1,104 @@
+#pragma once
+// One caller's line in the service's event loop. The socket never blocks:
+// what used to be a wait — for the caller's keys, for room to write, for the
+// line's pace, for the pause after a wrong entry, for an idle caller — is a
+// state the loop comes back to. pump() does what can be done now.
+//
+// A key that may consult the bank's records (a login, a booking) can wait
+// on the ledger's disk or a slow hash; pump() then stops before it, and
+// answerAtDesk() answers it on another thread while the loop serves the
+// other lines. Only one thread touches a call at a time.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "datexj/line.h"
+#include "datexj/pacer.h"
+#include "datexj/session.h"
+#include "datexj/status.h"
+
+namespace datexj {
+
+struct CallSettings {
+  int baud = 0;  // 0: full speed
+  std::chrono::milliseconds wrongEntryDelay{1000};
+  std::chrono::milliseconds idle{0};  // zero: an idle caller stays
+  std::function<void(std::string_view)> log;  // UTF-8 lines; may be empty
+  std::function<Status(const RehashedPin&)> rehash;  // may be empty
+};
+
+class Call {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Next {
+    Wait,  // for the socket or wakeAt()
+    Desk,  // the next key may consult the bank: answerAtDesk() on another thread
+    End,   // the line is over: the call can go
+  };
+
+  // Takes the connected, non-blocking socket; the destructor closes it.
+  Call(int fd, std::string caller, std::string host, std::unique_ptr<Session> session, const CallSettings& settings);
+  ~Call();
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& host() const { return host_; }
+
+  // What the socket reported; edge-triggered, so they stay set until a read
+  // or write finds the socket empty or full.
+  void readable() { canRead_ = true; }
+  void writable() { canWrite_ = true; }
+
+  // buffer: scratch space for reading, shared by the loop's calls.
+  Next pump(Clock::time_point now, std::span<char> buffer);
+  void answerAtDesk();
+  // When the call wants pump() again without news from its socket.
+  std::optional<Clock::time_point> wakeAt() const;
+  // Ends the line now (the service stops); logs like any other end.
+  void hangUp();
+
+ private:
+  void handle(const Line::Reply& reply, Clock::time_point now);
+  bool waitsForCaller() const;
+  // False when the line is gone or failed; the end is then logged.
+  bool flush(Clock::time_point now);
+  bool writeSome(std::size_t length);
+  Next end(const Status& status);
+  Next fail(const std::string& what, int error);
+
+  int fd_;
+  std::string caller_;
+  std::string host_;
+  std::unique_ptr<Session> session_;
+  Line line_;
+  const CallSettings& settings_;
+  Pacer pacer_;
+
+  bool canRead_ = false;
+  bool canWrite_ = true;
+  bool hangingUp_ = false;  // after what is still to be written
+  bool ended_ = false;
+  Clock::time_point lastHeard_;
+
+  std::string out_;
+  std::size_t written_ = 0;  // of out_
+  // Paced: the next piece of out_ goes to the socket when it would have
+  // arrived at the caller's end.
+  std::optional<Clock::time_point> pieceDue_;
+  std::size_t pieceSize_ = 0;
+  std::size_t pieceLeft_ = 0;  // of a piece that is due: still to be written
+
+  // The answer to a wrong entry goes out after the pause, and no later key
+  // is answered before it.
+  std::optional<Clock::time_point> pausedUntil_;
+  std::string heldBack_;
+};
+
+}  // namespace datexj
