@@ -368,7 +368,7 @@ LoadRun driveLoad(std::uint16_t port, std::size_t sessions, int threads, const s
   }
   if (run.error.empty() && hungUp > 0) {
     run.error = "the service hung up on " + std::to_string(hungUp) + " of " + std::to_string(sessions) +
-                " callers before the end of their path (turned away as too many?)";
+                " callers before the end of their path (turned away as too many, or the service ended)";
   }
   return run;
 }
@@ -620,6 +620,7 @@ class ServiceProgram {
     while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.pop_back();
     if (log.empty()) return {};
     if (log.size() > 400) log = "..." + log.substr(log.size() - 400);
+    std::replace(log.begin(), log.end(), '\n', '|');  // one line in the results table
     return "; its log: " + log;
   }
 
@@ -646,7 +647,8 @@ void BM_DatexjProgram(benchmark::State& state, const std::string& name, const st
       return state.SkipWithError((who + error).c_str());
     }
     LoadRun run = driveLoad(service.port(), c.sessions, static_cast<int>(state.range(3)), steps);
-    if (auto error = service.stop(); !error.empty() && run.error.empty()) run.error = who + error;
+    // A program that died under load says more than the callers it left.
+    if (auto error = service.stop(); !error.empty()) run.error = who + error + (run.error.empty() ? "" : "; " + run.error);
     report(state, c, run, datexj::Ledger::readAll(scratch.path() / "ledger.sqlite"));
   }
 }
