@@ -77,6 +77,10 @@ Call::Next Call::pump(Clock::time_point now, std::span<char> buffer) {
       if (n > 0) {
         lastHeard_ = now;
         line_.take({buffer.data(), static_cast<std::size_t>(n)});
+        // A stream socket hands over all it holds: a short read emptied it,
+        // and what comes later raises a new edge. This saves the read that
+        // would only say "again".
+        if (static_cast<std::size_t>(n) < buffer.size()) canRead_ = false;
         continue;
       }
       if (n == 0) return end({});  // hang-up

@@ -56,6 +56,9 @@ class Call {
   void readable() { canRead_ = true; }
   void writable() { canWrite_ = true; }
 
+  // True while the socket is full and the call waits for room.
+  bool waitsToWrite() const { return !canWrite_; }
+
   // buffer: scratch space for reading, shared by the loop's calls.
   Next pump(Clock::time_point now, std::span<char> buffer);
   void answerAtDesk();

@@ -123,12 +123,13 @@ void CallLoop::takeArrivals(Clock::time_point now) {
   for (auto& call : arrivals) {
     const std::uint64_t id = nextId_++;
     epoll_event event{};
-    // Edge-triggered: the call reads and writes until the socket says
-    // "again", and hears only of changes.
-    event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+    // Edge-triggered: the call reads until the socket is empty and hears
+    // only of new data. Room to write is asked for only when the socket is
+    // full: otherwise every acknowledgement from the caller would wake the loop.
+    event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
     event.data.u64 = id;
     const bool watched = epoll_ctl(epoll_, EPOLL_CTL_ADD, call->fd(), &event) == 0;
-    Entry& entry = calls_.emplace(id, Entry{std::move(call), false, 0, std::nullopt}).first->second;
+    Entry& entry = calls_.emplace(id, Entry{std::move(call), false, 0, false, std::nullopt}).first->second;
     if (!watched || stopping_) {
       entry.call->hangUp();
       finish(id);
@@ -158,6 +159,7 @@ void CallLoop::pump(std::uint64_t id, Entry& entry, Clock::time_point now) {
   }
   switch (entry.call->pump(now, buffer_)) {
     case Call::Next::Wait:
+      watch(id, entry);
       return schedule(id, entry);
     case Call::Next::Desk: {
       entry.atDesk = true;
@@ -185,6 +187,15 @@ void CallLoop::schedule(std::uint64_t id, Entry& entry) {
   if (!at || (entry.scheduled && *entry.scheduled <= *at)) return;
   entry.scheduled = at;
   wakes_.emplace(*at, id);
+}
+
+void CallLoop::watch(std::uint64_t id, Entry& entry) {
+  const bool full = entry.call->waitsToWrite();
+  if (full == entry.watchesRoom) return;
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (full ? EPOLLOUT : 0u);
+  event.data.u64 = id;
+  if (epoll_ctl(epoll_, EPOLL_CTL_MOD, entry.call->fd(), &event) == 0) entry.watchesRoom = full;
 }
 
 void CallLoop::finish(std::uint64_t id) {

@@ -45,6 +45,7 @@ class CallLoop {
     // What the socket reported while the call was at the desk, whose
     // thread alone touches the call meanwhile.
     std::uint32_t eventsMeanwhile = 0;
+    bool watchesRoom = false;  // EPOLLOUT is asked for only while the socket is full
     std::optional<Clock::time_point> scheduled;
   };
   using Wake = std::pair<Clock::time_point, std::uint64_t>;
@@ -55,6 +56,7 @@ class CallLoop {
   void pump(std::uint64_t id, Entry& entry, Clock::time_point now);
   static void tell(Call& call, std::uint32_t events);
   void schedule(std::uint64_t id, Entry& entry);
+  void watch(std::uint64_t id, Entry& entry);
   void finish(std::uint64_t id);
   // Ends every call that is not at the desk; true when none is left.
   bool endCalls();
