@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -26,7 +29,13 @@ struct RunningServer {
   std::thread thread;
 
   explicit RunningServer(std::size_t maxSessions = 1000, std::size_t maxPerAddress = 16,
-                         std::chrono::milliseconds idle = std::chrono::minutes(10)) {
+                         std::chrono::milliseconds idle = std::chrono::minutes(10))
+      : RunningServer([&](ServerConfig& config) {
+          config.maxSessions = maxSessions;
+          config.maxPerAddress = maxPerAddress;
+          config.idle = idle;
+        }) {}
+  explicit RunningServer(const std::function<void(ServerConfig&)>& adjust) {
     auto opened = Ledger::open(directory.path() / "ledger.sqlite");
     EXPECT_TRUE(opened.ok());
     ledger = std::move(opened).value();
@@ -34,9 +43,7 @@ struct RunningServer {
     config.accounts = &test::shippedAccounts();
     config.bookkeeper = ledger.get();
     config.guard = ledger.get();
-    config.maxSessions = maxSessions;
-    config.maxPerAddress = maxPerAddress;
-    config.idle = idle;
+    adjust(config);
     auto listening = TcpServer::listen(parseEndpoint("127.0.0.1:0").value(), std::move(config));
     EXPECT_TRUE(listening.ok()) << listening.status().message();
     server = std::move(listening).value();
@@ -90,6 +97,86 @@ TEST(TcpService, ConcurrentSessionsBookingInParallelLoseNothing) {
   std::set<std::string> sessions;
   for (const auto& e : entries.value()) sessions.insert(e.session);
   EXPECT_EQ(sessions.size(), static_cast<std::size_t>(kSessions)) << "one session name per caller";
+}
+
+// Books into the ledger only when the test lets it, so that a booking can
+// be held half-way.
+class GatedBookkeeper final : public Bookkeeper {
+ public:
+  explicit GatedBookkeeper(Bookkeeper& inner) : inner_(inner) {}
+  Result<std::int64_t> book(const Booking& booking) override {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    return inner_.book(booking);
+  }
+  void awaitBooking() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_ > 0; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  Bookkeeper& inner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+// The service serves all callers from a few threads: a caller whose key
+// waits — on the ledger's disk, or in the pause after a wrong PIN — must
+// hold up no other. One loop, so that both callers share it.
+TEST(TcpService, ACallerWaitingOnTheBankOrInAPauseHoldsUpNoOther) {
+  std::unique_ptr<GatedBookkeeper> gate;
+  RunningServer running([&](ServerConfig& config) {
+    gate = std::make_unique<GatedBookkeeper>(*config.bookkeeper);
+    config.bookkeeper = gate.get();
+    config.loops = 1;
+    config.wrongEntryDelay = std::chrono::minutes(1);
+  });
+  auto booking = running.dial();
+  ASSERT_TRUE(booking && booking->connect().ok());
+  std::thread booker([&] { EXPECT_TRUE(test::playConsoleProgram(*booking).ok()); });
+  gate->awaitBooking();
+
+  auto guesser = running.dial();
+  ASSERT_TRUE(guesser && guesser->connect().ok());
+  ASSERT_TRUE(guesser->play("*38900#^363#^9999999").ok());
+  ASSERT_TRUE(guesser->type("60818").ok());  // a wrong PIN: its answer waits a minute
+
+  auto other = running.dial();
+  ASSERT_TRUE(other && other->connect().ok());
+  EXPECT_TRUE(other->play("*38900#^363#^").ok()) << "served while one booking waits and one caller is paused";
+  guesser->setTimeout(std::chrono::seconds(2));
+  EXPECT_FALSE(guesser->play("^").ok());
+  // The welcome's DCT and one per key, but none yet for the wrong PIN.
+  EXPECT_EQ(guesser->dctsReceived(), guesser->keysSent());
+
+  gate->open();
+  booker.join();
+  auto entries = running.ledger->entries();
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(entries->size(), 1u);
+}
+
+// A paced line delivers the same pages in pieces at the line's speed; the
+// caller sees no difference but the time.
+TEST(TcpService, APacedLineDeliversEveryPageAndBooks) {
+  RunningServer running([](ServerConfig& config) { config.baud = 38400; });
+  auto client = running.dial();
+  ASSERT_TRUE(client && client->connect().ok());
+  ASSERT_TRUE(test::playConsoleProgram(*client).ok());
+  ASSERT_TRUE(client->play("^").ok());
+  EXPECT_EQ(test::countDcts(client->received()), client->keysSent() + 1);
+  auto entries = running.ledger->entries();
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(entries->size(), 1u);
 }
 
 TEST(TcpService, ACallerBeyondTheLimitGetsABusyPageAndOthersGoOn) {
