@@ -112,7 +112,11 @@ Call::Next Call::pump(Clock::time_point now, std::span<char> buffer) {
 
 void Call::answerAtDesk() {
   try {
-    handle(line_.answerNext(), Clock::now());
+    const auto now = Clock::now();
+    handle(line_.answerNext(), now);
+    // The answer goes out from here, without waiting for the loop's turn:
+    // the caller waits for nothing else.
+    flush(now);
   } catch (const std::exception& e) {
     end(Status::error(ErrorCode::Internal, e.what()));
   }

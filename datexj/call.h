@@ -61,6 +61,7 @@ class Call {
 
   // buffer: scratch space for reading, shared by the loop's calls.
   Next pump(Clock::time_point now, std::span<char> buffer);
+  // Answers that key and writes what can be written without waiting.
   void answerAtDesk();
   // When the call wants pump() again without news from its socket.
   std::optional<Clock::time_point> wakeAt() const;
