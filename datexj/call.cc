@@ -17,6 +17,9 @@ namespace {
 // Answers waiting to be written before further keys are answered: a flood
 // of keys that each draw a page is answered as the caller reads.
 constexpr std::size_t kAnswersHeldBack = 64 * 1024;
+// Reads in one turn: a caller that types without pause gets its turn again
+// after the loop's other calls, instead of keeping the loop to itself.
+constexpr int kReadsPerTurn = 8;
 
 // The caller hanging up is the normal end of a line.
 bool isHangUp(int error) { return error == EPIPE || error == ECONNRESET; }
@@ -45,6 +48,7 @@ std::optional<Call::Clock::time_point> Call::wakeAt() const {
   auto earliest = [&at](Clock::time_point t) {
     if (!at || t < *at) at = t;
   };
+  if (readAgainAt_) earliest(*readAgainAt_);
   if (pausedUntil_) earliest(*pausedUntil_);
   if (pieceDue_) earliest(*pieceDue_);
   if (settings_.idle.count() > 0 && waitsForCaller()) earliest(lastHeard_ + settings_.idle);
@@ -53,6 +57,8 @@ std::optional<Call::Clock::time_point> Call::wakeAt() const {
 
 Call::Next Call::pump(Clock::time_point now, std::span<char> buffer) {
   if (ended_) return Next::End;
+  readAgainAt_.reset();
+  int reads = 0;
   try {
     if (pausedUntil_ && now >= *pausedUntil_) {
       pausedUntil_.reset();
@@ -72,6 +78,10 @@ Call::Next Call::pump(Clock::time_point now, std::span<char> buffer) {
       if (!flush(now)) return Next::End;
       if (hangingUp_ && !pausedUntil_ && written_ == out_.size()) return end({});
       if (pausedUntil_ || hangingUp_ || line_.hasKey() || !canRead_) break;
+      if (++reads > kReadsPerTurn) {
+        readAgainAt_ = now;
+        break;
+      }
 
       const ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
       if (n > 0) {

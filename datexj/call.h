@@ -86,6 +86,7 @@ class Call {
   Pacer pacer_;
 
   bool canRead_ = false;
+  std::optional<Clock::time_point> readAgainAt_;  // its turn ended with more to read
   bool canWrite_ = true;
   bool hangingUp_ = false;  // after what is still to be written
   bool ended_ = false;
