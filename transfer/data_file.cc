@@ -106,10 +106,12 @@ std::string refusedLinesText(const std::vector<int>& lines) {
   return text;
 }
 
+// The fields of a line that readDataLine took as a transfer: no NUL, none
+// longer than the line buffer.
 TransferRecord recordOf(const DataFields& fields) {
   TransferRecord record{};
   for (int index = 0; index < kFieldCount; ++index) {
-    storeFieldText(record, index, fields[static_cast<std::size_t>(index)]);
+    storeCheckedFieldText(record, index, fields[static_cast<std::size_t>(index)]);
   }
   return record;
 }
@@ -267,8 +269,9 @@ void queueContents(const DataFileContents& contents, bool readFailed, std::strin
     return;
   }
   if (replace != 0) deleteAllTransfers();
-  std::vector<QueuedTransfer> transfers(contents.transfers.size());
-  for (std::size_t i = 0; i < transfers.size(); ++i) transfers[i].record = recordOf(contents.transfers[i]);
+  std::vector<QueuedTransfer> transfers;
+  transfers.reserve(contents.transfers.size());
+  for (const auto& fields : contents.transfers) transfers.push_back({0, recordOf(fields)});
   // The record is left as the reader's last pass left it.
   if (!transfers.empty()) workspace.record = transfers.back().record;
   if (contents.endsWithLineEnd) storeEmptyPass();

@@ -1,13 +1,20 @@
 #include "transfer/data_file_contents.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace uebpm {
 
 DataFileContents readDataFileContents(std::string_view bytes, bool readFailed) {
   DataFileContents contents;
   // One transfer a line, as a data file has them.
-  const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  std::size_t lines = 1;
+  const char* const last = bytes.data() + bytes.size();
+  for (const char* at = bytes.data(); at < last; ++lines) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(last - at)));
+    if (at == nullptr) break;
+    ++at;
+  }
   contents.transfers.reserve(std::min(lines, kMostTransfers + 1));
   int lineNumber = 0;
   while (!bytes.empty()) {

@@ -1,6 +1,7 @@
 #include "transfer/data_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace uebpm {
 
@@ -40,16 +41,17 @@ DataLineKind readDataLine(std::string_view line, DataFields& fields) {
   // second purpose line is its own. One pass splits the line and looks for
   // a NUL, which would end a text early, or a CR, which could never be
   // written back.
+  // memchr does each of these searches many bytes at a time.
+  const bool control = std::memchr(line.data(), '\0', line.size()) != nullptr ||
+                       std::memchr(line.data(), '\r', line.size()) != nullptr;
   std::size_t count = 0;
   std::size_t start = 0;
-  bool control = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    control = control || c == '\0' || c == '\r';
-    if (c == ',' && count + 1 < fields.size()) {
-      fields[count++] = line.substr(start, i - start);
-      start = i + 1;
-    }
+  while (count + 1 < fields.size()) {
+    const void* comma = std::memchr(line.data() + start, ',', line.size() - start);
+    if (comma == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(comma) - line.data());
+    fields[count++] = line.substr(start, at - start);
+    start = at + 1;
   }
   fields[count] = line.substr(start);
   if (trimBlanks(fields[0]).empty()) return DataLineKind::NoName;

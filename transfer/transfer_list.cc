@@ -35,7 +35,13 @@ void storeField(int index) {
 void storeFieldText(TransferRecord& record, int index, std::string_view text) {
   text = text.substr(0, std::min(text.size(), sizeof workspace.lineBuffer - 1));
   // Up to a NUL, as the text would read from the line buffer.
-  text = text.substr(0, std::find(text.begin(), text.end(), '\0') - text.begin());
+  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  }
+  storeCheckedFieldText(record, index, text);
+}
+
+void storeCheckedFieldText(TransferRecord& record, int index, std::string_view text) {
   if (index == 1) {
     copyText(record.bankCode, sizeof record.bankCode, kBankCode);
     return;

@@ -17,6 +17,9 @@ void storeField(int index);
 // The same for a text that is not in the line buffer: cut to what the line
 // buffer holds, blanks around it gone.
 void storeFieldText(TransferRecord& record, int index, std::string_view text);
+// The same for a text known to fit the line buffer and to hold no NUL (a
+// data file line that was read and checked).
+void storeCheckedFieldText(TransferRecord& record, int index, std::string_view text);
 
 // The record as a new transfer at the end, counted.
 void appendTransfer();
