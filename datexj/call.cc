@@ -21,20 +21,17 @@ constexpr std::size_t kAnswersHeldBack = 64 * 1024;
 // after the loop's other calls, instead of keeping the loop to itself.
 constexpr int kReadsPerTurn = 8;
 
-// The caller hanging up is the normal end of a line.
-bool isHangUp(int error) { return error == EPIPE || error == ECONNRESET; }
-
 }  // namespace
 
 Call::Call(int fd, std::string caller, std::string host, std::unique_ptr<Session> session,
-           const CallSettings& settings)
+           const LineOptions& options)
     : fd_(fd),
       caller_(std::move(caller)),
       host_(std::move(host)),
       session_(std::move(session)),
       line_(*session_),
-      settings_(settings),
-      pacer_(settings.baud),
+      options_(options),
+      pacer_(options.baud),
       lastHeard_(Clock::now()) {
   out_ = line_.open();
 }
@@ -51,7 +48,7 @@ std::optional<Call::Clock::time_point> Call::wakeAt() const {
   if (readAgainAt_) earliest(*readAgainAt_);
   if (pausedUntil_) earliest(*pausedUntil_);
   if (pieceDue_) earliest(*pieceDue_);
-  if (settings_.idle.count() > 0 && waitsForCaller()) earliest(lastHeard_ + settings_.idle);
+  if (options_.idle.count() > 0 && waitsForCaller()) earliest(lastHeard_ + options_.idle);
   return at;
 }
 
@@ -99,17 +96,17 @@ Call::Next Call::pump(Clock::time_point now, std::span<char> buffer) {
         canRead_ = false;
         break;
       }
-      if (isHangUp(errno)) return end({});
+      if (isHangUpError(errno)) return end({});
       return fail("Lesen", errno);
     }
     // The idle clock runs only while the call has nothing to do but wait
     // for the caller's next key.
     if (!waitsForCaller()) {
       lastHeard_ = now;
-    } else if (settings_.idle.count() > 0 && now - lastHeard_ >= settings_.idle) {
-      if (settings_.log) {
-        settings_.log(fmt::format("Sitzung {} ({}): nach {} s ohne Eingabe aufgelegt", session_->id(), caller_,
-                                  std::chrono::duration_cast<std::chrono::seconds>(settings_.idle).count()));
+    } else if (options_.idle.count() > 0 && now - lastHeard_ >= options_.idle) {
+      if (options_.log) {
+        options_.log(fmt::format("Sitzung {} ({}): nach {} s ohne Eingabe aufgelegt", session_->id(), caller_,
+                                  std::chrono::duration_cast<std::chrono::seconds>(options_.idle).count()));
       }
       return end({});
     }
@@ -141,11 +138,11 @@ void Call::hangUp() {
 }
 
 void Call::handle(const Line::Reply& reply, Clock::time_point now) {
-  report(reply, {session_->id(), caller_, true, settings_.log, settings_.rehash});
-  if (reply.wrongEntry && settings_.wrongEntryDelay.count() > 0) {
+  report(reply, {session_->id(), caller_, options_.logBookings, options_.log, options_.rehash});
+  if (reply.wrongEntry && options_.wrongEntryDelay.count() > 0) {
     // What was answered before goes out first; this answer and the keys
     // after it wait until the pause is over.
-    pausedUntil_ = now + settings_.wrongEntryDelay;
+    pausedUntil_ = now + options_.wrongEntryDelay;
     heldBack_ = reply.bytes;
   } else {
     out_ += reply.bytes;
@@ -189,7 +186,7 @@ bool Call::writeSome(std::size_t length) {
     canWrite_ = false;
     return false;
   }
-  if (isHangUp(errno)) {
+  if (isHangUpError(errno)) {
     end({});
   } else {
     fail("Schreiben", errno);
@@ -204,8 +201,8 @@ Call::Next Call::fail(const std::string& what, int error) {
 Call::Next Call::end(const Status& status) {
   if (ended_) return Next::End;
   ended_ = true;
-  if (settings_.log) {
-    settings_.log(status.ok() ? fmt::format("Sitzung {} beendet", session_->id())
+  if (options_.log) {
+    options_.log(status.ok() ? fmt::format("Sitzung {} beendet", session_->id())
                               : fmt::format("Sitzung {} abgebrochen: {}", session_->id(), status.message()));
   }
   shutdown(fd_, SHUT_RDWR);

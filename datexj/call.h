@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,19 +18,12 @@
 #include <string_view>
 
 #include "datexj/line.h"
+#include "datexj/line_io.h"
 #include "datexj/pacer.h"
 #include "datexj/session.h"
 #include "datexj/status.h"
 
 namespace datexj {
-
-struct CallSettings {
-  int baud = 0;  // 0: full speed
-  std::chrono::milliseconds wrongEntryDelay{1000};
-  std::chrono::milliseconds idle{0};  // zero: an idle caller stays
-  std::function<void(std::string_view)> log;  // UTF-8 lines; may be empty
-  std::function<Status(const RehashedPin&)> rehash;  // may be empty
-};
 
 class Call {
  public:
@@ -43,7 +35,8 @@ class Call {
   };
 
   // Takes the connected, non-blocking socket; the destructor closes it.
-  Call(int fd, std::string caller, std::string host, std::unique_ptr<Session> session, const CallSettings& settings);
+  // options: shared by the server's calls (stopFd and caller are serveLine's).
+  Call(int fd, std::string caller, std::string host, std::unique_ptr<Session> session, const LineOptions& options);
   ~Call();
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
@@ -82,7 +75,7 @@ class Call {
   std::string host_;
   std::unique_ptr<Session> session_;
   Line line_;
-  const CallSettings& settings_;
+  const LineOptions& options_;
   Pacer pacer_;
 
   bool canRead_ = false;

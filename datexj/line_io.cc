@@ -87,17 +87,16 @@ bool writeChunk(int fd, bool socket, std::string_view bytes, int stopFd, int* fa
   return true;
 }
 
-// The caller hanging up is the normal end of a line; anything else (a full
-// disk behind standard output, an I/O error) is the service's failure.
-bool isHangUp(int error) { return error == 0 || error == EPIPE || error == ECONNRESET; }
-
 }  // namespace
+
+// Anything else (a full disk behind standard output, an I/O error) is the
+// service's failure.
+bool isHangUpError(int error) { return error == EPIPE || error == ECONNRESET; }
 
 bool writeFully(int fd, std::string_view bytes, int stopFd) { return writeChunk(fd, isSocket(fd), bytes, stopFd); }
 
 Status serveLine(int inFd, int outFd, Session& session, const LineOptions& options) {
   const bool socketOut = isSocket(outFd);
-  const bool socketIn = isSocket(inFd);
   Pacer pacer(options.baud);
   bool lineUp = true;
   int writeFailure = 0;
@@ -111,7 +110,7 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
     return true;
   };
   auto ended = [&]() -> Status {
-    if (isHangUp(writeFailure)) return {};
+    if (writeFailure == 0 || isHangUpError(writeFailure)) return {};
     return Status::error(ErrorCode::Io, fmt::format("Leitung: Schreiben gescheitert: {}", std::strerror(writeFailure)));
   };
 
@@ -120,38 +119,20 @@ Status serveLine(int inFd, int outFd, Session& session, const LineOptions& optio
   char buffer[4096];
   std::string answers;
   while (lineUp) {
-    // A TCP session's socket blocks: the server ends it by shutting the
-    // socket down, which saves a poll per key. Other descriptors are
-    // watched together with the stop descriptor.
-    if (!socketIn) {
-      switch (waitFor(inFd, POLLIN, options.stopFd)) {
-        case Waited::Stopped:
-          return {};
-        case Waited::Failed:
-          return Status::error(ErrorCode::Io,
-                               fmt::format("Leitung: Warten auf Eingabe gescheitert: {}", std::strerror(errno)));
-        case Waited::Ready:
-          break;
-      }
+    switch (waitFor(inFd, POLLIN, options.stopFd)) {
+      case Waited::Stopped:
+        return {};
+      case Waited::Failed:
+        return Status::error(ErrorCode::Io,
+                             fmt::format("Leitung: Warten auf Eingabe gescheitert: {}", std::strerror(errno)));
+      case Waited::Ready:
+        break;
     }
-    const ssize_t n = socketIn ? recv(inFd, buffer, sizeof buffer, 0) : read(inFd, buffer, sizeof buffer);
+    const ssize_t n = read(inFd, buffer, sizeof buffer);
     if (n == 0) return {};  // hang-up
     if (n < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && socketIn) {
-        if (options.idle.count() == 0) {
-          if (waitFor(inFd, POLLIN, options.stopFd) == Waited::Stopped) return {};
-          continue;
-        }
-        // The socket's receive timeout ran out: the caller sent nothing for that long.
-        if (options.log) {
-          options.log(fmt::format("Sitzung {} ({}): nach {} s ohne Eingabe aufgelegt", session.id(), options.caller,
-                                  std::chrono::duration_cast<std::chrono::seconds>(options.idle).count()));
-        }
-        return {};
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      if (errno == ECONNRESET || errno == EPIPE) return {};
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (isHangUpError(errno)) return {};
       return Status::error(ErrorCode::Io, fmt::format("Leitung: Lesen gescheitert: {}", std::strerror(errno)));
     }
     // The answers to the keys of one read go out together: one write instead

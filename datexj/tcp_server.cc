@@ -151,11 +151,11 @@ Result<std::unique_ptr<TcpServer>> TcpServer::listen(const Endpoint& endpoint, S
 
 TcpServer::TcpServer(int listenFd, int stopFd, ServerConfig config)
     : listenFd_(listenFd), stopFd_(stopFd), config_(std::move(config)) {
-  callSettings_.baud = config_.baud;
-  callSettings_.wrongEntryDelay = config_.wrongEntryDelay;
-  callSettings_.idle = config_.idle;
-  callSettings_.log = config_.log;
-  callSettings_.rehash = config_.rehash;
+  callOptions_.baud = config_.baud;
+  callOptions_.wrongEntryDelay = config_.wrongEntryDelay;
+  callOptions_.idle = config_.idle;
+  callOptions_.log = config_.log;
+  callOptions_.rehash = config_.rehash;
 }
 
 TcpServer::~TcpServer() {
@@ -272,7 +272,7 @@ bool TcpServer::accept(Loops& loops) {
     if (config_.log) config_.log(fmt::format("Anruf von {}", peerName));
     try {
       auto session = std::make_unique<Session>(*config_.accounts, *config_.bookkeeper, *config_.guard, makeSessionId());
-      loops.adopt(std::make_unique<Call>(fd, peerName, host, std::move(session), callSettings_));
+      loops.adopt(std::make_unique<Call>(fd, peerName, host, std::move(session), callOptions_));
     } catch (const std::exception& e) {
       // No room for this caller: hang up on it, the others go on.
       close(fd);

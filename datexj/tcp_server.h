@@ -19,6 +19,7 @@
 #include "datexj/accounts.h"
 #include "datexj/booking.h"
 #include "datexj/call.h"
+#include "datexj/line_io.h"
 #include "datexj/session.h"
 #include "datexj/status.h"
 
@@ -81,7 +82,7 @@ class TcpServer {
   int listenFd_;
   int stopFd_;
   ServerConfig config_;
-  CallSettings callSettings_;
+  LineOptions callOptions_;  // what every call shares
   std::uint16_t port_ = 0;
   std::string address_;
   std::mutex countsMutex_;

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -153,6 +155,34 @@ TEST_F(StdioFixture, AFloodOfKeysThatEachDrawAPageIsAnsweredKeyByKey) {
   EXPECT_EQ(test::countDcts(client->received()), 6001u);
   EXPECT_GT(client->received().size(), 3000u * 200u);
   EXPECT_EQ(client->hangUp(), 0);
+}
+
+// The decoder starts the built-in service on a socket: a stop signal ends
+// the service there as on a pipe, not only at the caller's next key.
+TEST_F(StdioFixture, AStopSignalEndsAServiceOnASocket) {
+  int line[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t service = test::spawnDatexj({"--stdio", "--ledger", ledger}, environment, line[1], line[1], nowhere);
+  close(line[1]);
+  close(nowhere);
+  ASSERT_GT(service, 0);
+  pollfd welcome{line[0], POLLIN, 0};
+  ASSERT_EQ(poll(&welcome, 1, 15000), 1) << "no welcome page";
+  kill(service, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(service, &status, WNOHANG);
+    if (ended == 0) poll(nullptr, 0, 10);
+  }
+  if (ended == 0) {
+    kill(service, SIGKILL);
+    waitpid(service, nullptr, 0);
+  }
+  close(line[0]);
+  ASSERT_EQ(ended, service) << "still serving 5 s after the stop signal";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(StdioFixture, DefaultLedgerLivesInAPrivateXdgDirectoryAndPrints) {

@@ -41,8 +41,12 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
+int exitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+}  // namespace
+
 pid_t spawnDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int in,
-                  int out, int err, bool unprivileged = false) {
+                  int out, int err, bool unprivileged) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
@@ -63,10 +67,6 @@ pid_t spawnDatexj(const std::vector<std::string>& arguments, const std::vector<s
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
-
-int exitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
-
-}  // namespace
 
 std::string cp850(std::string_view utf8) {
   auto text = cp850::fromUtf8(utf8);

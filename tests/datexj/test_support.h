@@ -78,6 +78,11 @@ Status playWindowProgram(testing::KeyClient& client, const std::vector<TransferF
 
 std::size_t countDcts(std::string_view bytes);
 
+// Starts datexj with the arguments on these standard streams; its process
+// number, or -1.
+pid_t spawnDatexj(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int in,
+                  int out, int err, bool unprivileged = false);
+
 // Runs datexj with the arguments to its end; input goes to its standard
 // input. environment entries ("NAME=value") override this process's.
 struct RunOptions {
